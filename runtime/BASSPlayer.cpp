@@ -90,6 +90,10 @@ std::vector<short> BASSPlayer::getData(int frames) {
     if (stream == 0 || frames <= 0)
         return {};
     std::vector<short> samples(static_cast<size_t>(frames) * 2, 0);
+    // In decode mode reading starts where the last call ended, whatever sought the stream in
+    // between (the clock seeks it on pause), so the exported soundtrack has no gaps.
+    if (decode)
+        music::setPosition(stream, decodeBytePosition, music::kPosByte);
     for (int done = 0; done < frames;) {
         const int chunk = std::min(frames - done, kMaxFramesPerRequest);
         music::getData(stream, samples.data() + static_cast<size_t>(done) * 2,
@@ -97,7 +101,6 @@ std::vector<short> BASSPlayer::getData(int frames) {
         done += chunk;
     }
     if (decode) {
-        // Undo any seek since the last call: the exported soundtrack has no gaps.
         decodeBytePosition += static_cast<std::uint64_t>(frames) * 4;
         music::setPosition(stream, decodeBytePosition, music::kPosByte);
     }

@@ -1,4 +1,2 @@
 // Entry point of the demo player.
-int main() {
-    return 0;
-}
+int main() { return 0; }

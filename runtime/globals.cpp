@@ -2,6 +2,10 @@
 // destroyed in reverse order at exit, so the order decides what still exists when the window
 // and its GL context are gone: musicPlayer, demoTimeline, demoTimer, rocketCallbacks,
 // rootGroup, demoWindow, imguiContext, demoScript, scriptPath, videoExporter, postfxChain, demo.
+#include "runtime/BASSPlayer.h"
 #include "runtime/DemoWindow.h"
+#include "runtime/Timer.h"
 
+BASSPlayer musicPlayer;
+Timer demoTimer;
 DemoWindow demoWindow;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "runtime/MusicPlayer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The soundtrack played through the music layer in platform/music.
+class BASSPlayer : public MusicPlayer {
+public:
+    BASSPlayer() = default;
+    ~BASSPlayer() override;
+    BASSPlayer(const BASSPlayer&) = delete;
+    BASSPlayer& operator=(const BASSPlayer&) = delete;
+
+    bool init() override;
+    bool load(std::string file, bool decode) override;
+    bool play() override;
+    bool pause() override;
+    bool stop() override;
+    std::vector<short> getData(int frames) override;
+    std::vector<float> getFFT(int size) override;
+    double getPosition() override;
+    bool setPosition(double seconds) override;
+    int getSampleRate() override;
+    bool shutdown() override;
+
+private:
+    std::uint32_t stream = 0;
+    // Bytes handed out by getData in decode mode.
+    std::uint64_t decodeBytePosition = 0;
+};
+
+extern BASSPlayer musicPlayer;

@@ -1,0 +1,121 @@
+#include "platform/net/Socket.h"
+
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform::net {
+
+std::vector<Endpoint> resolve(const std::string& host, const std::string& port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) {
+        return {};
+    }
+    std::vector<Endpoint> endpoints;
+    for (addrinfo* it = list; it; it = it->ai_next) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(it->ai_addr);
+        endpoints.push_back({it->ai_family, {bytes, bytes + it->ai_addrlen}});
+    }
+    freeaddrinfo(list);
+    return endpoints;
+}
+
+Socket::~Socket() {
+    close();
+}
+
+Socket::Socket(Socket&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd = std::exchange(other.fd, -1);
+    }
+    return *this;
+}
+
+bool Socket::connect(const Endpoint& endpoint) {
+    close();
+    fd = ::socket(endpoint.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    int result;
+    do {
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(endpoint.address.data()),
+                           static_cast<socklen_t>(endpoint.address.size()));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void Socket::close() {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+bool Socket::sendAll(const void* data, std::size_t size) {
+    if (fd < 0) {
+        return false;
+    }
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        // MSG_NOSIGNAL: a vanished peer is a failed send, not a SIGPIPE that ends the process.
+        ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        bytes += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+bool Socket::receiveAll(void* data, std::size_t size) {
+    if (fd < 0) {
+        return false;
+    }
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t got = ::recv(fd, bytes, size, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool Socket::readable() const {
+    if (fd < 0) {
+        return false;
+    }
+    pollfd entry{fd, POLLIN, 0};
+    int result;
+    do {
+        result = ::poll(&entry, 1, 0);
+    } while (result < 0 && errno == EINTR);
+    return result > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+} // namespace platform::net

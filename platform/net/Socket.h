@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace platform::net {
+
+// One resolved address of a stream endpoint; opaque to callers.
+struct Endpoint {
+    int family = 0;
+    std::vector<unsigned char> address;
+};
+
+// Resolves a host and a port (name or number) into stream endpoints, in the resolver's
+// order; empty when the name does not resolve.
+std::vector<Endpoint> resolve(const std::string& host, const std::string& port);
+
+// A blocking TCP client socket, closed when destroyed.
+class Socket {
+public:
+    Socket() = default;
+    ~Socket();
+    Socket(Socket&& other) noexcept;
+    Socket& operator=(Socket&& other) noexcept;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    // Opens a socket of the endpoint's family and connects it; false leaves it closed.
+    bool connect(const Endpoint& endpoint);
+    bool isOpen() const { return fd >= 0; }
+    void close();
+
+    // Sends every byte; false when the peer is gone or the send fails. Never raises SIGPIPE.
+    bool sendAll(const void* data, std::size_t size);
+    // Receives exactly size bytes, however the peer split them into packets; false on end
+    // of stream or error.
+    bool receiveAll(void* data, std::size_t size);
+    // True when a receive would not block: data waiting, the peer closed, or an error
+    // pending. Never waits.
+    bool readable() const;
+
+private:
+    int fd = -1;
+};
+
+} // namespace platform::net

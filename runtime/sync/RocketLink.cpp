@@ -1,0 +1,205 @@
+// The editor link of sync::Rocket: greeting, commands in both directions, row sending.
+#include "runtime/sync/Rocket.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace demo_sync::sync {
+
+namespace {
+
+enum Command : std::uint8_t {
+    SET_KEY = 0,
+    DELETE_KEY = 1,
+    GET_TRACK = 2,
+    SET_ROW = 3,
+    PAUSE = 4,
+    SAVE_TRACKS = 5,
+};
+
+constexpr std::string_view clientGreeting = "hello, synctracker!";
+constexpr std::string_view editorGreeting = "hello, demo!";
+constexpr const char* defaultPort = "1338";
+
+void putBigEndian(unsigned char* out, std::uint32_t value) {
+    out[0] = static_cast<unsigned char>(value >> 24);
+    out[1] = static_cast<unsigned char>(value >> 16);
+    out[2] = static_cast<unsigned char>(value >> 8);
+    out[3] = static_cast<unsigned char>(value);
+}
+
+// Reads one big-endian 32-bit field, whole.
+bool receiveU32(platform::net::Socket& socket, std::uint32_t& value) {
+    unsigned char bytes[4];
+    if (!socket.receiveAll(bytes, sizeof bytes)) {
+        return false;
+    }
+    value = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+            (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+    return true;
+}
+
+bool receiveU8(platform::net::Socket& socket, std::uint8_t& value) {
+    return socket.receiveAll(&value, 1);
+}
+
+// Row at a time, truncated; times before 0 (or not a number) give row 0 and times past the
+// last representable row give that row, since converting such doubles is undefined.
+std::uint32_t rowAt(double time, double rowsPerSecond) {
+    double row = time * rowsPerSecond;
+    if (!(row > 0.0)) {
+        return 0;
+    }
+    if (row >= 4294967295.0) {
+        return 0xFFFFFFFFu;
+    }
+    return static_cast<std::uint32_t>(row);
+}
+
+} // namespace
+
+bool Rocket::connect(const char* folder, const char* remoteServer) {
+    reset(folder);
+    std::string server = remoteServer ? remoteServer : "";
+    std::size_t colon = server.find(':');
+    std::string host = server.substr(0, colon);
+    std::string port = defaultPort;
+    if (colon != std::string::npos && colon + 1 < server.size()) {
+        port = server.substr(colon + 1);
+    }
+    for (const auto& endpoint : platform::net::resolve(host, port)) {
+        platform::net::Socket attempt;
+        if (!attempt.connect(endpoint)) {
+            continue;
+        }
+        if (!attempt.sendAll(clientGreeting.data(), clientGreeting.size())) {
+            continue;
+        }
+        char reply[editorGreeting.size()];
+        if (!attempt.receiveAll(reply, sizeof reply) ||
+            std::string_view(reply, sizeof reply) != editorGreeting) {
+            continue;
+        }
+        socket = std::move(attempt);
+        connected = true;
+        break;
+    }
+    return true;
+}
+
+bool Rocket::disconnect() {
+    socket.close();
+    connected = false;
+    if (callbacks) {
+        callbacks->setPlaying(true);
+    }
+    return true;
+}
+
+bool Rocket::update(double time) {
+    if (!connected) {
+        return true;
+    }
+    while (socket.readable()) {
+        std::uint8_t command;
+        if (!receiveU8(socket, command) || !handleCommand(command)) {
+            disconnect();
+            return false;
+        }
+    }
+    if (callbacks && callbacks->isPlaying()) {
+        return sendRow(time);
+    }
+    return true;
+}
+
+// Reads one command's fields and applies it; false when the link must be dropped.
+bool Rocket::handleCommand(std::uint8_t command) {
+    switch (command) {
+    case SET_KEY: {
+        std::uint32_t index, row, bits;
+        std::uint8_t interpolation;
+        if (!receiveU32(socket, index) || !receiveU32(socket, row) || !receiveU32(socket, bits) ||
+            !receiveU8(socket, interpolation)) {
+            return false;
+        }
+        // The index comes from the peer: one we never registered ends the link.
+        if (index >= tracks.size()) {
+            return false;
+        }
+        TrackKey key{static_cast<double>(std::bit_cast<float>(bits)), interpolation};
+        tracks[index].setKey(row, key);
+        return true;
+    }
+    case DELETE_KEY: {
+        std::uint32_t index, row;
+        if (!receiveU32(socket, index) || !receiveU32(socket, row)) {
+            return false;
+        }
+        if (index >= tracks.size()) {
+            return false;
+        }
+        tracks[index].deleteKey(row);
+        return true;
+    }
+    case SET_ROW: {
+        std::uint32_t row;
+        if (!receiveU32(socket, row)) {
+            return false;
+        }
+        lastRow = row;
+        // Without a positive row rate no time lies at a row; moving the clock would divide
+        // by zero.
+        if (callbacks && rowsPerSecond > 0.0 && std::isfinite(rowsPerSecond)) {
+            callbacks->setRow(row, rowsPerSecond);
+        }
+        return true;
+    }
+    case PAUSE: {
+        std::uint8_t flag;
+        if (!receiveU8(socket, flag)) {
+            return false;
+        }
+        if (callbacks) {
+            callbacks->setPlaying(flag == 0);
+        }
+        return true;
+    }
+    case SAVE_TRACKS:
+        return saveTracks();
+    default:
+        return false;
+    }
+}
+
+bool Rocket::sendRow(double time) {
+    if (!connected) {
+        return false;
+    }
+    std::uint32_t row = rowAt(time, rowsPerSecond);
+    if (row == lastRow) {
+        return true;
+    }
+    lastRow = row;
+    unsigned char message[5] = {SET_ROW};
+    putBigEndian(message + 1, row);
+    if (!socket.sendAll(message, sizeof message)) {
+        disconnect();
+        return false;
+    }
+    return true;
+}
+
+bool Rocket::sendGetTrack(const std::string& name) {
+    std::string message(5, '\0');
+    message[0] = static_cast<char>(GET_TRACK);
+    putBigEndian(reinterpret_cast<unsigned char*>(message.data()) + 1,
+                 static_cast<std::uint32_t>(name.size()));
+    message += name;
+    return socket.sendAll(message.data(), message.size());
+}
+
+} // namespace demo_sync::sync

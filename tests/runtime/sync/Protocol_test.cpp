@@ -1,0 +1,429 @@
+#include "runtime/sync/Rocket.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int waitMs = 2000; // bound of every wait for the peer
+
+std::string bytes(std::initializer_list<int> list) {
+    std::string out;
+    for (int b : list) {
+        out += static_cast<char>(b);
+    }
+    return out;
+}
+
+std::string be32(std::uint32_t v) {
+    return bytes({int(v >> 24 & 0xFF), int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)});
+}
+
+std::string setKey(std::uint32_t track, std::uint32_t row, std::uint32_t valueBits, int kind) {
+    return bytes({0}) + be32(track) + be32(row) + be32(valueBits) + bytes({kind});
+}
+
+std::string deleteKey(std::uint32_t track, std::uint32_t row) {
+    return bytes({1}) + be32(track) + be32(row);
+}
+
+// A sync-tracker editor on a loopback port, speaking the wire format byte by byte.
+class FakeEditor {
+public:
+    // Listens on the given port, or on an ephemeral one for 0.
+    explicit FakeEditor(std::uint16_t wanted = 0) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(wanted);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 4) != 0) {
+            return;
+        }
+        socklen_t length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~FakeEditor() {
+        if (greeter.joinable()) {
+            greeter.join();
+        }
+        if (sender.joinable()) {
+            sender.join();
+        }
+        closeLink();
+        ::close(listener);
+    }
+
+    bool listening() const { return port != 0; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port); }
+
+    // Accepts the client and answers its greeting on a thread, since connecting waits for the
+    // answer; the reply may come in two packets.
+    void serve(std::string reply = "hello, demo!", bool split = false) {
+        greeter = std::thread([this, reply, split] {
+            pollfd entry{listener, POLLIN, 0};
+            if (::poll(&entry, 1, waitMs) != 1) {
+                return;
+            }
+            link = ::accept(listener, nullptr, nullptr);
+            int on = 1;
+            setsockopt(link, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            greeting = receive(19);
+            if (split) {
+                sendSplit(reply, 5);
+            } else {
+                send(reply);
+            }
+        });
+    }
+    // The greeting the client sent; waits for the handshake thread.
+    std::string handshake() {
+        if (greeter.joinable()) {
+            greeter.join();
+        }
+        return greeting;
+    }
+
+    void send(const std::string& data) { ::send(link, data.data(), data.size(), MSG_NOSIGNAL); }
+    // Sends the first bytes now and the rest a little later, as a separate packet.
+    void sendSplit(const std::string& data, std::size_t at) {
+        send(data.substr(0, at));
+        if (sender.joinable()) {
+            sender.join();
+        }
+        sender = std::thread([this, rest = data.substr(at)] {
+            std::this_thread::sleep_for(50ms);
+            send(rest);
+        });
+    }
+    // Exactly n bytes from the client, or what arrived before the wait ran out.
+    std::string receive(std::size_t n, int timeoutMs = waitMs) {
+        std::string out;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (out.size() < n) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd entry{link, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) != 1) {
+                break;
+            }
+            char buffer[256];
+            ssize_t got = ::recv(link, buffer, std::min(n - out.size(), sizeof buffer), 0);
+            if (got <= 0) {
+                break;
+            }
+            out.append(buffer, static_cast<std::size_t>(got));
+        }
+        return out;
+    }
+    // True when the client sends nothing for a short while.
+    bool quiet() { return receive(1, 100).empty(); }
+    void closeLink() {
+        if (link >= 0) {
+            ::close(link);
+            link = -1;
+        }
+    }
+
+private:
+    int listener = -1;
+    int link = -1;
+    std::uint16_t port = 0;
+    std::string greeting;
+    std::thread greeter;
+    std::thread sender;
+};
+
+// Records what the client asks of the runtime.
+struct FakeCallbacks : sync::Rocket::Callbacks {
+    bool playing = false;
+    std::vector<bool> playCalls;
+    std::vector<std::pair<std::uint32_t, double>> rows;
+
+    bool setPlaying(bool p) override {
+        playing = p;
+        playCalls.push_back(p);
+        return true;
+    }
+    bool isPlaying() override { return playing; }
+    bool setRow(std::uint32_t row, double rowsPerSecond) override {
+        rows.emplace_back(row, rowsPerSecond);
+        return true;
+    }
+};
+
+// Polls the client until the condition holds or the wait runs out.
+bool pumpUntil(sync::Rocket& rocket, const std::function<bool()>& done, double time = 0.0) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        rocket.update(time);
+        std::this_thread::sleep_for(1ms);
+    }
+    return done();
+}
+
+// A client at 16 rows per second connected to a fresh editor.
+class SyncProtocol : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(editor.listening());
+        editor.serve();
+        rocket.connect(dir.path().c_str(), editor.address().c_str());
+        ASSERT_EQ(editor.handshake(), "hello, synctracker!");
+        ASSERT_TRUE(rocket.isConnected());
+    }
+
+    testsupport::TempDir dir;
+    FakeEditor editor;
+    FakeCallbacks callbacks;
+    sync::Rocket rocket{60, 16, &callbacks};
+};
+
+TEST(SyncConnect, GreetingDecidesTheLink) {
+    struct Case {
+        std::string reply;
+        bool split;
+        bool connected;
+    };
+    const Case cases[] = {
+        {"hello, demo!", false, true},
+        {"hello, demo!", true, true}, // answer split across packets
+        {"hello, demo?", false, false},
+        {"hello", false, false}, // editor closes after a short answer
+        {"HELLO, DEMO!xyz", false, false},
+    };
+    for (const auto& c : cases) {
+        FakeEditor editor;
+        ASSERT_TRUE(editor.listening());
+        editor.serve(c.reply, c.split);
+        sync::Rocket rocket(60, 16);
+        if (!c.connected) {
+            // Closing after the answer keeps a refused greeting from waiting for more bytes.
+            std::thread closer([&] {
+                editor.handshake();
+                editor.closeLink();
+            });
+            EXPECT_TRUE(rocket.connect("", editor.address().c_str()));
+            closer.join();
+        } else {
+            EXPECT_TRUE(rocket.connect("", editor.address().c_str()));
+        }
+        EXPECT_EQ(rocket.isConnected(), c.connected) << c.reply;
+    }
+
+    std::string address;
+    {
+        FakeEditor gone;
+        address = gone.address();
+    } // nothing listens on that port any more
+    sync::Rocket rocket(60, 16);
+    rocket.connect("", address.c_str());
+    EXPECT_FALSE(rocket.isConnected());
+    rocket.connect("", "no.such.host.invalid");
+    EXPECT_FALSE(rocket.isConnected());
+}
+
+TEST(SyncConnect, ServerNamesHostAndOptionalPort) {
+    FakeEditor ephemeral;
+    ASSERT_TRUE(ephemeral.listening());
+    std::string port = ephemeral.address().substr(ephemeral.address().find(':') + 1);
+    struct Case {
+        std::string server;
+        FakeEditor* editor;
+    };
+    FakeEditor standard(1338);
+    std::vector<Case> cases = {{"localhost:" + port, &ephemeral},
+                               {"127.0.0.1:" + port, &ephemeral}};
+    if (standard.listening()) {
+        cases.push_back({"127.0.0.1", &standard});
+        cases.push_back({"127.0.0.1:", &standard});
+    }
+    for (const auto& c : cases) {
+        c.editor->serve();
+        sync::Rocket rocket(60, 16);
+        rocket.connect("", c.server.c_str());
+        EXPECT_EQ(c.editor->handshake(), "hello, synctracker!") << c.server;
+        EXPECT_TRUE(rocket.isConnected()) << c.server;
+        c.editor->closeLink();
+    }
+    if (!standard.listening()) {
+        GTEST_SKIP() << "port 1338 is taken on this machine; default port not checked";
+    }
+}
+
+TEST_F(SyncProtocol, EditorKeysChangeTheTrackAskedFor) {
+    EXPECT_DOUBLE_EQ(rocket.getValue("main#part", 1.0), 0.0);
+    EXPECT_EQ(editor.receive(14), bytes({2, 0, 0, 0, 9}) + "main#part");
+    rocket.getValue("tonemap#exposure", 1.0);
+    EXPECT_EQ(editor.receive(21), bytes({2, 0, 0, 0, 16}) + "tonemap#exposure");
+    rocket.getValue("main#part", 1.0);
+    EXPECT_TRUE(editor.quiet()) << "a known track is not asked for again";
+
+    editor.send(setKey(0, 16, 0x3F800000, 1)); // row 16, 1.0, linear
+    editor.send(setKey(1, 0, 0x40000000, 0));  // row 0, 2.0, step
+    ASSERT_TRUE(pumpUntil(rocket, [&] { return rocket.getValue("main#part", 1.0) == 1.0; }));
+    EXPECT_DOUBLE_EQ(rocket.getValue("main#part", 0.5), 0.0);
+    EXPECT_DOUBLE_EQ(rocket.getValue("tonemap#exposure", 7.0), 2.0);
+
+    editor.send(deleteKey(0, 16));
+    editor.send(deleteKey(1, 0)); // the row-0 key stays
+    ASSERT_TRUE(pumpUntil(rocket, [&] { return rocket.getValue("main#part", 1.0) == 0.0; }));
+    EXPECT_DOUBLE_EQ(rocket.getValue("tonemap#exposure", 7.0), 2.0);
+    EXPECT_TRUE(rocket.isConnected());
+}
+
+TEST_F(SyncProtocol, FieldSplitAcrossPacketsIsReadWhole) {
+    rocket.getValue("main#part", 0.0);
+    editor.receive(14);
+    // Split inside the row field: the client must wait for the rest, not drop the link.
+    editor.sendSplit(setKey(0, 16, 0x40200000, 1), 6);
+    ASSERT_TRUE(pumpUntil(rocket, [&] { return rocket.getValue("main#part", 1.0) == 2.5; }));
+    EXPECT_TRUE(rocket.isConnected());
+}
+
+TEST_F(SyncProtocol, BadCommandsDropTheLinkAndResumePlayback) {
+    struct Case {
+        std::string what;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"key on an unregistered track", setKey(1, 16, 0x3F800000, 1)},
+        {"key on a huge track index", setKey(0xFFFFFFFF, 16, 0x3F800000, 1)},
+        {"delete on an unregistered track", deleteKey(5, 16)},
+        {"get-track from the editor", bytes({2, 0, 0, 0, 1, 'x'})},
+        {"unknown command", bytes({6})},
+    };
+    for (const auto& c : cases) {
+        FakeEditor editor;
+        editor.serve();
+        FakeCallbacks callbacks;
+        sync::Rocket rocket(60, 16, &callbacks);
+        rocket.connect("", editor.address().c_str());
+        editor.handshake();
+        ASSERT_TRUE(rocket.isConnected());
+        rocket.getValue("main#part", 0.0); // track 0
+        editor.send(c.command);
+        EXPECT_TRUE(pumpUntil(rocket, [&] { return !rocket.isConnected(); })) << c.what;
+        EXPECT_EQ(callbacks.playCalls, std::vector<bool>{true}) << c.what;
+        EXPECT_DOUBLE_EQ(rocket.getValue("main#part", 1.0), 0.0) << c.what;
+    }
+}
+
+TEST_F(SyncProtocol, EditorDrivesPlayState) {
+    editor.send(bytes({4, 1}));
+    ASSERT_TRUE(pumpUntil(rocket, [&] { return callbacks.playCalls.size() == 1; }));
+    EXPECT_FALSE(callbacks.playCalls[0]);
+    editor.send(bytes({4, 0}));
+    ASSERT_TRUE(pumpUntil(rocket, [&] { return callbacks.playCalls.size() == 2; }));
+    EXPECT_TRUE(callbacks.playCalls[1]);
+
+    // Playing: a row set by the editor reaches the callbacks and is not echoed back.
+    editor.send(bytes({3}) + be32(48));
+    ASSERT_TRUE(pumpUntil(
+        rocket, [&] { return !callbacks.rows.empty(); }, 3.0));
+    EXPECT_EQ(callbacks.rows[0], (std::pair<std::uint32_t, double>(48, 16.0)));
+    rocket.update(3.0);
+    EXPECT_TRUE(editor.quiet());
+}
+
+TEST_F(SyncProtocol, RowIsSentOnlyWhenItChanges) {
+    rocket.update(2.5);
+    EXPECT_TRUE(editor.quiet()) << "nothing is sent while paused";
+    callbacks.playing = true;
+    rocket.update(2.5);
+    rocket.update(2.55);
+    rocket.update(2.5625);
+    rocket.update(-1.0); // before the start: row 0
+    rocket.update(1e12); // past the last row: clamped
+    EXPECT_EQ(editor.receive(20), bytes({3}) + be32(40) + bytes({3}) + be32(41) + bytes({3}) +
+                                      be32(0) + bytes({3}) + be32(0xFFFFFFFF));
+    EXPECT_TRUE(editor.quiet());
+}
+
+TEST_F(SyncProtocol, SaveTracksWritesTheTrackFiles) {
+    rocket.getValue("main#part", 0.0);
+    editor.receive(14);
+    editor.send(setKey(0, 16, 0x40200000, 1));
+    editor.send(bytes({5}));
+    std::string path = dir.file("8E4D63E8.trk");
+    ASSERT_TRUE(pumpUntil(rocket, [&] { return std::filesystem::exists(path); }));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              bytes({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0x20, 0x40, 1}));
+    EXPECT_TRUE(rocket.isConnected());
+}
+
+TEST_F(SyncProtocol, LostLinkResumesPlaybackAndFallsBackToFiles) {
+    dir.write(rocket.trackFileName("later#track"),
+              bytes({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0}));
+    editor.closeLink();
+    EXPECT_TRUE(pumpUntil(rocket, [&] { return !rocket.isConnected(); }));
+    EXPECT_EQ(callbacks.playCalls, std::vector<bool>{true});
+    EXPECT_DOUBLE_EQ(rocket.getValue("later#track", 1.0), 1.0);
+    EXPECT_TRUE(rocket.update(1.0)) << "an unconnected client has nothing to poll";
+}
+
+TEST_F(SyncProtocol, VanishedEditorIsASendFailureNotASignal) {
+    // Once the editor is gone, row sends hit a reset socket, which would raise SIGPIPE and
+    // end the test process without MSG_NOSIGNAL.
+    editor.closeLink();
+    bool dropped = false;
+    for (std::uint32_t row = 1; row < 200 && !dropped; ++row) {
+        dropped = !rocket.sendRow(row / 16.0);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(rocket.isConnected());
+    EXPECT_EQ(callbacks.playCalls, std::vector<bool>{true});
+}
+
+TEST(SyncProtocolWithoutCallbacks, CommandsAndLossNeedNoCallbacks) {
+    FakeEditor editor;
+    editor.serve();
+    sync::Rocket rocket(0, 4); // no rows per second either
+    rocket.connect("", editor.address().c_str());
+    editor.handshake();
+    ASSERT_TRUE(rocket.isConnected());
+    editor.send(bytes({4, 1}) + bytes({3}) + be32(48) + bytes({4, 0}));
+    EXPECT_TRUE(rocket.update(5.0));
+    EXPECT_TRUE(rocket.sendRow(5.0)) << "row 0 is the last row: nothing to send";
+    editor.closeLink();
+    EXPECT_TRUE(pumpUntil(rocket, [&] { return !rocket.isConnected(); }));
+}
+
+TEST(SyncProtocolZeroRate, EditorRowIsNotTurnedIntoATime) {
+    FakeEditor editor;
+    editor.serve();
+    FakeCallbacks callbacks;
+    sync::Rocket rocket(120, 0, &callbacks);
+    rocket.connect("", editor.address().c_str());
+    editor.handshake();
+    ASSERT_TRUE(rocket.isConnected());
+    editor.send(bytes({3}) + be32(48) + bytes({4, 1}));
+    ASSERT_TRUE(pumpUntil(rocket, [&] { return !callbacks.playCalls.empty(); }));
+    EXPECT_TRUE(callbacks.rows.empty()) << "row / 0 rows per second has no time";
+    EXPECT_TRUE(rocket.isConnected());
+}
+
+} // namespace

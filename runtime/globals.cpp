@@ -3,7 +3,9 @@
 // demoTimeline, demoTimer, rocketCallbacks, rootGroup, demoWindow, imguiContext, demoScript,
 // scriptPath, videoExporter, postfxChain, demo.
 #include "runtime/BASSPlayer.h"
+#include "runtime/DemoWindow.h"
 #include "runtime/Timer.h"
 
 BASSPlayer musicPlayer;
 Timer demoTimer;
+DemoWindow demoWindow;

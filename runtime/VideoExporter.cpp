@@ -155,6 +155,8 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
         pipe.remove();
         return false;
     }
+    // A buffer of a frame or so lets rendering run ahead of the encoder.
+    pipe.setBufferSize(0x200000);
 
     const Header header = makeHeader(width, height, fps, sampleRate);
     const bool written = writeBytes(pipe, header.data(), headerPart1) == 0 &&

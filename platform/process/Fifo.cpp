@@ -16,7 +16,8 @@ namespace {
 
 // Writes with SIGPIPE blocked for this thread, so a reader that has gone turns into EPIPE
 // instead of ending the program. A SIGPIPE raised by the write stays pending on the thread and
-// is taken back before the old mask returns; one that was already pending is left alone.
+// is taken back before the old mask returns, also after a partial write (which reports the count
+// written and still raises the signal); one that was already pending is left alone.
 ssize_t writeNoSigpipe(int fd, const char* data, std::size_t length) {
     sigset_t pipeSet;
     sigset_t oldMask;
@@ -34,9 +35,12 @@ ssize_t writeNoSigpipe(int fd, const char* data, std::size_t length) {
     } while (written < 0 && errno == EINTR);
     const int writeErrno = errno;
 
-    if (written < 0 && writeErrno == EPIPE && !wasPending) {
-        const timespec zero{0, 0};
-        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
+    if (!wasPending) {
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE) == 1) {
+            const timespec zero{0, 0};
+            while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
+            }
         }
     }
     pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
@@ -113,6 +117,18 @@ bool Fifo::write(const void* data, std::size_t length) {
         length -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+void Fifo::setBufferSize(std::size_t bytes) {
+    if (fd < 0) {
+        return;
+    }
+    // Unprivileged users are capped by /proc/sys/fs/pipe-max-size: halve until it is accepted.
+    for (std::size_t size = bytes; size >= 65536; size /= 2) {
+        if (fcntl(fd, F_SETPIPE_SZ, static_cast<int>(size)) >= 0) {
+            return;
+        }
+    }
 }
 
 void Fifo::closeWriter() {

@@ -25,6 +25,8 @@ public:
     // or the time-out passes. Once connected, writes block until the reader takes the data.
     bool waitForReader(std::chrono::milliseconds timeout);
     bool isConnected() const { return fd >= 0; }
+    // Asks for a larger pipe buffer once connected; best effort, the system may cap it.
+    void setBufferSize(std::size_t bytes);
 
     // Writes the whole buffer; false when the reader has gone (or any other write error).
     // A vanished reader never raises SIGPIPE in this process.

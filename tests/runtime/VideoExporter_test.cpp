@@ -51,12 +51,14 @@ std::string writeScript(const TempDir& dir, const std::string& name, const std::
     return path;
 }
 
-// A stand-in encoder: records its arguments one per line in <out>.args, then copies the FIFO
+// A stand-in encoder: records its arguments one per line in <out>.args and the mode of the
+// FIFO's folder in <out>.mode, then copies the FIFO
 // named after -i into the output file (its last argument).
 std::string copyingEncoder(const TempDir& dir) {
     return writeScript(dir, "encoder.sh",
                        "for a; do last=$a; done\n"
                        "printf '%s\\n' \"$@\" > \"$last.args\"\n"
+                       "stat -c %a \"$(dirname \"$2\")\" > \"$last.mode\"\n"
                        "cat \"$2\" > \"$last\"\n");
 }
 
@@ -208,7 +210,7 @@ TEST(VideoExporter, EncoderGetsAnArgumentVectorWithoutAShell) {
         expected.push_back(out);
         EXPECT_EQ(args, expected) << c.params;
         // The FIFO lived in a private folder of its own, removed on close.
-        EXPECT_NE(fifoPath.find("/tmp"), std::string::npos);
+        EXPECT_EQ(readLines(out + ".mode"), std::vector<std::string>{"700"});
         EXPECT_FALSE(std::filesystem::exists(fifoPath));
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(fifoPath).parent_path()));
     }
@@ -268,8 +270,14 @@ TEST(VideoExporter, VanishedEncoderIsAWriteErrorNotSigpipe) {
     VideoExporter exporter;
     ASSERT_TRUE(
         exporter.open(encoder.c_str(), "", dir.file("out.avi").c_str(), true, 8, 8, 30, 44100));
+    // The first writes may still fit the pipe's buffer; once it is full only the encoder's
+    // exit can end the wait, and then every write fails.
     const std::vector<char> big(1 << 20, 0);
-    EXPECT_EQ(exporter.writeVideoChunk(big.data(), big.size()), -1);
+    int result = 0;
+    for (int i = 0; i < 16 && result == 0; ++i) {
+        result = exporter.writeVideoChunk(big.data(), big.size());
+    }
+    EXPECT_EQ(result, -1);
     EXPECT_EQ(exporter.writeAudioChunk(big.data(), 16), -1);
     exporter.close();
     EXPECT_EQ(readFile(dir.file("out.avi")).size(), 348u);

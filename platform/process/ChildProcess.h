@@ -21,7 +21,6 @@ public:
     // False (with errno set) when the program cannot be started.
     bool start(const std::vector<std::string>& args);
     bool isRunning() const { return pid > 0; }
-    pid_t getPid() const { return pid; }
 
     // True (and reaped) when the child has ended; never waits.
     bool poll();
@@ -30,9 +29,6 @@ public:
     // Asks the child to end (SIGTERM), waits up to grace for it, then kills it (SIGKILL);
     // reaped either way.
     void terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
-
-    // Status of the last child reaped (as waitpid gives it), -1 before that.
-    int getStatus() const { return status; }
 
 private:
     pid_t pid = -1;

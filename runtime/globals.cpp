@@ -5,7 +5,9 @@
 #include "runtime/BASSPlayer.h"
 #include "runtime/DemoWindow.h"
 #include "runtime/Timer.h"
+#include "runtime/VideoExporter.h"
 
 BASSPlayer musicPlayer;
 Timer demoTimer;
 DemoWindow demoWindow;
+VideoExporter videoExporter;

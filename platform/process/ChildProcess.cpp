@@ -1,0 +1,122 @@
+#include "platform/process/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// RAII for the spawn attribute and file-action records.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attr);
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+} // namespace
+
+ChildProcess::~ChildProcess() {
+    if (pid > 0) {
+        terminate();
+    }
+}
+
+bool ChildProcess::start(const std::vector<std::string>& args) {
+    if (pid > 0 || args.empty()) {
+        errno = pid > 0 ? EBUSY : EINVAL;
+        return false;
+    }
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    // The child starts with an empty signal mask and default SIGPIPE handling, whatever this
+    // process has blocked or ignored: an encoder must die normally when its output goes away.
+    sigset_t empty;
+    sigemptyset(&empty);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&setup.attr, &empty);
+    posix_spawnattr_setsigdefault(&setup.attr, &defaults);
+    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t child = -1;
+    // glibc reports a failed exec here (ENOENT, EACCES, ...) rather than in a child status.
+    const int err =
+        posix_spawnp(&child, argv[0], &setup.actions, &setup.attr, argv.data(), environ);
+    if (err != 0) {
+        errno = err;
+        return false;
+    }
+    pid = child;
+    status = -1;
+    return true;
+}
+
+bool ChildProcess::poll() {
+    if (pid <= 0) {
+        return true;
+    }
+    int st = 0;
+    const pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == pid || (r < 0 && errno == ECHILD)) {
+        status = r == pid ? st : -1;
+        pid = -1;
+        return true;
+    }
+    return false;
+}
+
+int ChildProcess::wait() {
+    if (pid <= 0) {
+        return status;
+    }
+    int st = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid, &st, 0);
+    } while (r < 0 && errno == EINTR);
+    status = r == pid ? st : -1;
+    pid = -1;
+    return status;
+}
+
+void ChildProcess::terminate(std::chrono::milliseconds grace) {
+    if (pid <= 0 || poll()) {
+        return;
+    }
+    kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (poll()) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGKILL);
+    wait();
+}
+
+} // namespace platform

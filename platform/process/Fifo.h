@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// A named pipe written by this process and read by another: a FIFO in a fresh private folder
+// under the temporary folder, so no fixed global name can clash or be planted. The folder and
+// the FIFO are removed with the object.
+class Fifo {
+public:
+    Fifo() = default;
+    ~Fifo();
+    Fifo(const Fifo&) = delete;
+    Fifo& operator=(const Fifo&) = delete;
+
+    // Makes the folder and the FIFO; false (with errno set) when either cannot be made.
+    bool create(const std::string& name);
+    bool exists() const { return !fifoPath.empty(); }
+    const std::string& path() const { return fifoPath; }
+
+    // Waits for a reader: tries a non-blocking open for writing every 10 ms until one succeeds
+    // or the time-out passes. Once connected, writes block until the reader takes the data.
+    bool waitForReader(std::chrono::milliseconds timeout);
+    bool isConnected() const { return fd >= 0; }
+    // Asks for a larger pipe buffer once connected; best effort, the system may cap it.
+    void setBufferSize(std::size_t bytes);
+
+    // Writes the whole buffer; false when the reader has gone (or any other write error).
+    // A vanished reader never raises SIGPIPE in this process.
+    bool write(const void* data, std::size_t length);
+
+    // Closes the write end: the reader sees the end of its input.
+    void closeWriter();
+    // Closes the write end and removes the FIFO and its folder.
+    void remove();
+
+private:
+    std::string dirPath;
+    std::string fifoPath;
+    int fd = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,236 @@
+#include "runtime/VideoExporter.h"
+
+#include "platform/process/SplitWords.h"
+#include "runtime/MusicPlayer.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <epoxy/gl.h>
+#include <string>
+
+namespace {
+
+constexpr std::size_t headerSize = 348;
+// The header goes out in three writes: main and video-stream headers, audio-stream header,
+// then the opening of the movie list.
+constexpr std::size_t headerPart1 = 224;
+constexpr std::size_t headerPart2 = 112;
+
+using Header = std::array<std::uint8_t, headerSize>;
+
+void put32(Header& h, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        h[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+
+void put16(Header& h, std::size_t at, std::uint16_t v) {
+    h[at] = static_cast<std::uint8_t>(v);
+    h[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void putId(Header& h, std::size_t at, const char* id) {
+    std::memcpy(&h[at], id, 4);
+}
+
+// The AVI header: RIFF and movie-list sizes stay 0 and no index follows, since the stream is
+// written once, front to back, into a pipe.
+Header makeHeader(int width, int height, int fps, int sampleRate) {
+    Header h{};
+    const auto w = static_cast<std::uint32_t>(width);
+    const auto hgt = static_cast<std::uint32_t>(height);
+    const auto rate = static_cast<std::uint32_t>(sampleRate);
+
+    putId(h, 0, "RIFF");
+    putId(h, 8, "AVI ");
+    putId(h, 12, "LIST");
+    put32(h, 16, 316);
+    putId(h, 20, "hdrl");
+    putId(h, 24, "avih");
+    put32(h, 28, 56);
+    put32(h, 32, static_cast<std::uint32_t>(1000000 / fps));
+    put32(h, 44, 0x110);
+    put32(h, 56, 2);
+    put32(h, 64, w);
+    put32(h, 68, hgt);
+
+    putId(h, 88, "LIST");
+    put32(h, 92, 128);
+    putId(h, 96, "strl");
+    putId(h, 100, "strh");
+    put32(h, 104, 56);
+    putId(h, 108, "vids");
+    putId(h, 112, "DIB ");
+    put32(h, 128, 1);
+    put32(h, 132, static_cast<std::uint32_t>(fps));
+    put32(h, 148, 0xFFFFFFFF);
+    put16(h, 160, static_cast<std::uint16_t>(width));
+    put16(h, 162, static_cast<std::uint16_t>(height));
+    putId(h, 164, "strf");
+    put32(h, 168, 40);
+    put32(h, 172, 40);
+    put32(h, 176, w);
+    put32(h, 180, hgt);
+    put16(h, 184, 1);
+    put16(h, 186, 24);
+    put32(h, 192, w * hgt * 3);
+    putId(h, 212, "JUNK");
+    put32(h, 216, 4);
+
+    putId(h, 224, "LIST");
+    put32(h, 228, 104);
+    putId(h, 232, "strl");
+    putId(h, 236, "strh");
+    put32(h, 240, 56);
+    putId(h, 244, "auds");
+    put32(h, 264, 4);
+    put32(h, 268, rate * 4);
+    put32(h, 284, 0xFFFFFFFF);
+    put32(h, 288, 4);
+    const std::uint8_t audioRect[8] = {0x6D, 0x00, 0x70, 0x00, 0x67, 0x00, 0x3B, 0x00};
+    std::memcpy(&h[292], audioRect, sizeof audioRect);
+    putId(h, 300, "strf");
+    put32(h, 304, 16);
+    put16(h, 308, 1);
+    put16(h, 310, 2);
+    put32(h, 312, rate);
+    put32(h, 316, rate * 4);
+    put16(h, 320, 4);
+    put16(h, 322, 16);
+    putId(h, 324, "JUNK");
+    put32(h, 328, 4);
+
+    putId(h, 336, "LIST");
+    putId(h, 344, "movi");
+    return h;
+}
+
+void say(const char* message) {
+    std::fputs(message, stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+VideoExporter::~VideoExporter() {
+    close();
+}
+
+bool VideoExporter::open(const char* execPath, const char* params, const char* outFile,
+                         bool /*newConsole*/, int width, int height, int fps, int sampleRate) {
+    close();
+    // The frame period and the sound per frame are divided by the frame rate.
+    if (fps <= 0) {
+        std::printf("error: \"videoExport\".\"targetFPS\" is %d; the export needs a positive "
+                    "frame rate.\n",
+                    fps);
+        std::fflush(stdout);
+        return false;
+    }
+    if (!pipe.create("us_video")) {
+        return false;
+    }
+    this->width = width;
+    this->height = height;
+    this->fps = fps;
+    this->sampleRate = sampleRate;
+
+    // Each script text is one argument or a list of words, never a command line for a shell.
+    std::vector<std::string> args{execPath ? execPath : "", "-i", pipe.path()};
+    for (std::string& word : platform::splitWords(params ? params : "")) {
+        args.push_back(std::move(word));
+    }
+    args.push_back("-y");
+    args.push_back(outFile ? outFile : "");
+
+    if (!encoder.start(args)) {
+        say("error: can not start ffmpeg.\n");
+        pipe.remove();
+        return false;
+    }
+    if (!pipe.waitForReader(connectTimeout)) {
+        say("error: no connection from ffmpeg.\n");
+        encoder.terminate();
+        pipe.remove();
+        return false;
+    }
+    // A buffer of a frame or so lets rendering run ahead of the encoder.
+    pipe.setBufferSize(0x200000);
+
+    const Header header = makeHeader(width, height, fps, sampleRate);
+    const bool written = writeBytes(pipe, header.data(), headerPart1) == 0 &&
+                         writeBytes(pipe, header.data() + headerPart1, headerPart2) == 0 &&
+                         writeBytes(pipe, header.data() + headerPart1 + headerPart2,
+                                    headerSize - headerPart1 - headerPart2) == 0;
+    if (!written) {
+        say("error: ffmpeg aborted connection at the beginning.\n");
+        close();
+        return false;
+    }
+
+    frameBuffer.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
+    samplesPerFrame = static_cast<double>((sampleRate + fps - 1) / fps);
+    return true;
+}
+
+int VideoExporter::writeFrame(MusicPlayer* music) {
+    // After a failed open there is no encoder and no buffer: the frame is skipped.
+    if (!pipe.isConnected()) {
+        return 0;
+    }
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    // Rows are packed tightly: alignment 4 would pad rows whose width × 3 is not a multiple of
+    // 4 and overrun the buffer.
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, frameBuffer.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+
+    const auto frames = static_cast<unsigned>(samplesPerFrame);
+    std::vector<short> samples;
+    if (music) {
+        samples = music->getData(static_cast<int>(frames));
+    }
+    if (samples.empty()) {
+        samples.assign(static_cast<std::size_t>(frames) * 2, 0);
+    }
+    writeVideoChunk(frameBuffer.data(), frameBuffer.size());
+    writeAudioChunk(samples.data(), samples.size() * sizeof(short));
+    return 0;
+}
+
+void VideoExporter::close() {
+    if (!pipe.exists()) {
+        return;
+    }
+    // The end of its input makes the encoder finish the file; it is waited for and reaped.
+    pipe.closeWriter();
+    encoder.wait();
+    pipe.remove();
+}
+
+int VideoExporter::writeBytes(platform::Fifo& target, const void* data, std::size_t length) {
+    return target.write(data, length) ? 0 : -1;
+}
+
+int VideoExporter::writeChunk(const char id[4], const void* data, std::size_t length) {
+    std::uint8_t head[8];
+    std::memcpy(head, id, 4);
+    const auto size = static_cast<std::uint32_t>(length);
+    for (int i = 0; i < 4; ++i) {
+        head[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    }
+    if (writeBytes(pipe, head, sizeof head) != 0) {
+        return -1;
+    }
+    return writeBytes(pipe, data, length);
+}
+
+int VideoExporter::writeVideoChunk(const void* data, std::size_t length) {
+    return writeChunk("00db", data, length);
+}
+
+int VideoExporter::writeAudioChunk(const void* data, std::size_t length) {
+    return writeChunk("01wb", data, length);
+}

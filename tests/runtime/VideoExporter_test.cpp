@@ -1,0 +1,300 @@
+#include "runtime/VideoExporter.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+using testsupport::TempDir;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+    return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
+           static_cast<std::uint8_t>(b[at + 2]) << 16 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
+}
+
+std::uint16_t le16(const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) |
+                                      static_cast<std::uint8_t>(b[at + 1]) << 8);
+}
+
+// Writes an executable shell script into the folder and returns its path.
+std::string writeScript(const TempDir& dir, const std::string& name, const std::string& body) {
+    const std::string path = dir.write(name, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+// A stand-in encoder: records its arguments one per line in <out>.args and the mode of the
+// FIFO's folder in <out>.mode, then copies the FIFO
+// named after -i into the output file (its last argument).
+std::string copyingEncoder(const TempDir& dir) {
+    return writeScript(dir, "encoder.sh",
+                       "for a; do last=$a; done\n"
+                       "printf '%s\\n' \"$@\" > \"$last.args\"\n"
+                       "stat -c %a \"$(dirname \"$2\")\" > \"$last.mode\"\n"
+                       "cat \"$2\" > \"$last\"\n");
+}
+
+// No child of this test process is left, running or as a zombie.
+void expectNoChildLeft() {
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+} // namespace
+
+TEST(VideoExporter, HeaderDeclaresSizeRatesAndDerivedSizes) {
+    struct Case {
+        int width, height, fps, rate;
+        std::uint32_t usPerFrame;
+    };
+    const Case cases[] = {{1920, 1080, 60, 44100, 16666}, {64, 36, 30, 48000, 33333}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string out = dir.file("out.avi");
+        {
+            VideoExporter exporter;
+            ASSERT_TRUE(exporter.open(copyingEncoder(dir).c_str(), "", out.c_str(), true, c.width,
+                                      c.height, c.fps, c.rate));
+            exporter.close();
+        }
+        const std::string b = readFile(out);
+        ASSERT_EQ(b.size(), 348u) << c.fps << " fps";
+        SCOPED_TRACE(std::to_string(c.fps) + " fps");
+
+        // Fixed text and sizes of the list structure.
+        const std::pair<std::size_t, const char*> ids[] = {
+            {0, "RIFF"},   {8, "AVI "},   {12, "LIST"},  {20, "hdrl"},  {24, "avih"},
+            {88, "LIST"},  {96, "strl"},  {100, "strh"}, {108, "vids"}, {112, "DIB "},
+            {164, "strf"}, {212, "JUNK"}, {224, "LIST"}, {232, "strl"}, {236, "strh"},
+            {244, "auds"}, {300, "strf"}, {324, "JUNK"}, {336, "LIST"}, {344, "movi"}};
+        for (auto [at, id] : ids) {
+            EXPECT_EQ(b.substr(at, 4), id) << "offset " << at;
+        }
+        const std::pair<std::size_t, std::uint32_t> words[] = {
+            {4, 0},
+            {16, 316},
+            {28, 56},
+            {36, 0},
+            {44, 0x110},
+            {48, 0},
+            {56, 2},
+            {92, 128},
+            {104, 56},
+            {128, 1},
+            {148, ~0u},
+            {168, 40},
+            {172, 40},
+            {216, 4},
+            {220, 0},
+            {228, 104},
+            {240, 56},
+            {248, 0},
+            {264, 4},
+            {284, ~0u},
+            {288, 4},
+            {304, 16},
+            {328, 4},
+            {340, 0},
+            // The values derived from size, frame rate and sample rate.
+            {32, c.usPerFrame},
+            {64, std::uint32_t(c.width)},
+            {68, std::uint32_t(c.height)},
+            {132, std::uint32_t(c.fps)},
+            {176, std::uint32_t(c.width)},
+            {180, std::uint32_t(c.height)},
+            {192, std::uint32_t(c.width * c.height * 3)},
+            {268, std::uint32_t(c.rate * 4)},
+            {312, std::uint32_t(c.rate)},
+            {316, std::uint32_t(c.rate * 4)}};
+        for (auto [at, value] : words) {
+            EXPECT_EQ(le32(b, at), value) << "offset " << at;
+        }
+        const std::pair<std::size_t, std::uint16_t> halves[] = {{160, std::uint16_t(c.width)},
+                                                                {162, std::uint16_t(c.height)},
+                                                                {184, 1},
+                                                                {186, 24},
+                                                                {308, 1},
+                                                                {310, 2},
+                                                                {320, 4},
+                                                                {322, 16}};
+        for (auto [at, value] : halves) {
+            EXPECT_EQ(le16(b, at), value) << "offset " << at;
+        }
+        EXPECT_EQ(b.substr(292, 8), std::string("\x6D\x00\x70\x00\x67\x00\x3B\x00", 8));
+    }
+    expectNoChildLeft();
+}
+
+TEST(VideoExporter, ChunksFollowTheHeaderWithTheirSizes) {
+    TempDir dir;
+    const std::string out = dir.file("out.avi");
+    {
+        VideoExporter exporter;
+        ASSERT_TRUE(
+            exporter.open(copyingEncoder(dir).c_str(), "", out.c_str(), true, 4, 2, 60, 44100));
+        const std::string frame(4 * 2 * 3, '\x7f');
+        const std::vector<short> sound(735 * 2, 3);
+        EXPECT_EQ(exporter.writeVideoChunk(frame.data(), frame.size()), 0);
+        EXPECT_EQ(exporter.writeAudioChunk(sound.data(), sound.size() * sizeof(short)), 0);
+        exporter.close();
+    }
+    const std::string b = readFile(out);
+    ASSERT_EQ(b.size(), 348u + 8 + 24 + 8 + 2940);
+    EXPECT_EQ(b.substr(348, 4), "00db");
+    EXPECT_EQ(le32(b, 352), 24u);
+    EXPECT_EQ(b.substr(356, 24), std::string(24, '\x7f'));
+    EXPECT_EQ(b.substr(380, 4), "01wb");
+    EXPECT_EQ(le32(b, 384), 2940u);
+    EXPECT_EQ(le16(b, 388), 3u);
+}
+
+TEST(VideoExporter, EncoderGetsAnArgumentVectorWithoutAShell) {
+    struct Case {
+        const char* params;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"-c:v libx264", {"-c:v", "libx264"}},
+        {"-metadata title=\"My demo; $(id)\" -c:v libx264",
+         {"-metadata", "title=My demo; $(id)", "-c:v", "libx264"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        // A space and shell characters in the output name reach the encoder unchanged.
+        const std::string out = dir.file("my video; $(x).avi");
+        std::string fifoPath;
+        {
+            VideoExporter exporter;
+            ASSERT_TRUE(exporter.open(copyingEncoder(dir).c_str(), c.params, out.c_str(), true, 8,
+                                      8, 30, 44100))
+                << c.params;
+            exporter.close();
+        }
+        std::vector<std::string> expected{"-i"};
+        const std::vector<std::string> args = readLines(out + ".args");
+        ASSERT_GE(args.size(), 2u);
+        fifoPath = args[1];
+        expected.push_back(fifoPath);
+        expected.insert(expected.end(), c.words.begin(), c.words.end());
+        expected.push_back("-y");
+        expected.push_back(out);
+        EXPECT_EQ(args, expected) << c.params;
+        // The FIFO lived in a private folder of its own, removed on close.
+        EXPECT_EQ(readLines(out + ".mode"), std::vector<std::string>{"700"});
+        EXPECT_FALSE(std::filesystem::exists(fifoPath));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(fifoPath).parent_path()));
+    }
+    expectNoChildLeft();
+}
+
+TEST(VideoExporter, EncoderThatCannotStartFailsAtOnce) {
+    TempDir dir;
+    const std::string notExecutable = dir.write("plain.txt", "not a program\n");
+    const std::string missing = dir.file("missing-encoder");
+    for (const std::string& path : {missing, notExecutable}) {
+        VideoExporter exporter;
+        testing::internal::CaptureStdout();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(
+            exporter.open(path.c_str(), "", dir.file("out.avi").c_str(), true, 8, 8, 30, 44100));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: can not start ffmpeg.\n");
+        EXPECT_FALSE(exporter.isOpen());
+        // After a failed open, frames and close do nothing and do not block.
+        EXPECT_EQ(exporter.writeFrame(nullptr), 0);
+        exporter.close();
+    }
+    expectNoChildLeft();
+}
+
+TEST(VideoExporter, EncoderThatNeverConnectsIsEndedAndReaped) {
+    TempDir dir;
+    const std::string pidFile = dir.file("pid");
+    const std::string encoder =
+        writeScript(dir, "idle.sh", "echo $$ > \"" + pidFile + "\"\nexec sleep 30\n");
+    VideoExporter exporter;
+    exporter.setConnectTimeout(std::chrono::milliseconds(500));
+    testing::internal::CaptureStdout();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(
+        exporter.open(encoder.c_str(), "", dir.file("out.avi").c_str(), true, 8, 8, 30, 44100));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: no connection from ffmpeg.\n");
+    EXPECT_GE(took, std::chrono::milliseconds(500));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_FALSE(exporter.isOpen());
+
+    const std::vector<std::string> pid = readLines(pidFile);
+    ASSERT_EQ(pid.size(), 1u) << "the encoder did not start";
+    errno = 0;
+    EXPECT_EQ(kill(std::stoi(pid[0]), 0), -1) << "encoder still exists";
+    EXPECT_EQ(errno, ESRCH);
+    expectNoChildLeft();
+}
+
+TEST(VideoExporter, VanishedEncoderIsAWriteErrorNotSigpipe) {
+    TempDir dir;
+    // Reads the header, then goes away.
+    const std::string encoder =
+        writeScript(dir, "quitter.sh", "for a; do last=$a; done\nhead -c 348 \"$2\" > \"$last\"\n");
+    VideoExporter exporter;
+    ASSERT_TRUE(
+        exporter.open(encoder.c_str(), "", dir.file("out.avi").c_str(), true, 8, 8, 30, 44100));
+    // The first writes may still fit the pipe's buffer; once it is full only the encoder's
+    // exit can end the wait, and then every write fails.
+    const std::vector<char> big(1 << 20, 0);
+    int result = 0;
+    for (int i = 0; i < 16 && result == 0; ++i) {
+        result = exporter.writeVideoChunk(big.data(), big.size());
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(exporter.writeAudioChunk(big.data(), 16), -1);
+    exporter.close();
+    EXPECT_EQ(readFile(dir.file("out.avi")).size(), 348u);
+    expectNoChildLeft();
+}
+
+TEST(VideoExporter, ZeroFrameRateIsRefusedBeforeAnythingStarts) {
+    TempDir dir;
+    const std::string out = dir.file("out.avi");
+    for (int fps : {0, -30}) {
+        VideoExporter exporter;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(
+            exporter.open(copyingEncoder(dir).c_str(), "", out.c_str(), true, 8, 8, fps, 44100));
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find("\"videoExport\".\"targetFPS\""), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(out + ".args")) << "encoder was started";
+    }
+    expectNoChildLeft();
+}

@@ -1,0 +1,323 @@
+#include "runtime/Demo.h"
+
+#include "gl/DefaultFramebuffer.h"
+#include "gl/Framebuffer.h"
+#include "gl/PostfxStage.h"
+#include "gl/Renderbuffer.h"
+#include "gl/ResourceManagerGroup.h"
+#include "gl/ShaderProgram.h"
+#include "gl/Texture2D.h"
+#include "runtime/BASSPlayer.h"
+#include "runtime/DemoScript.h"
+#include "runtime/DemoWindow.h"
+#include "runtime/ImguiContext.h"
+#include "runtime/RocketCallbacks.h"
+#include "runtime/Timeline.h"
+#include "runtime/Timer.h"
+#include "runtime/VideoExporter.h"
+#include "runtime/sync/Rocket.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+void glfwErrorCallback(int, const char* description) {
+    std::fprintf(stderr, "GLFW error: %s\n", description);
+}
+
+// The fixed-step clock divides by the frame rate: refuse what cannot be a rate.
+unsigned readTargetFps() {
+    double fps = demoScript["videoExport"]["targetFPS"].get<double>();
+    if (!(fps >= 1.0) || fps > 100000.0)
+        throw std::runtime_error("\"videoExport\".\"targetFPS\" must be a positive frame rate");
+    return static_cast<unsigned>(fps);
+}
+
+} // namespace
+
+Demo::~Demo() {
+    imguiContext.shutdown();
+    demoWindow.destroy();
+    delete syncRocket;
+    syncRocket = nullptr;
+    for (auto& [name, part] : parts)
+        deletePart(part);
+    parts.clear();
+}
+
+int Demo::run(int argc, char** argv) {
+    try {
+        loadScript(argc >= 2 ? argv[1] : "script.json");
+        if (!init())
+            return 1;
+        if (!initParts())
+            return 1;
+        demoTimer.setTime(0.0);
+        demoTimer.play();
+        if (soundEnabled && !demoWindow.isVideoExport())
+            musicPlayer.play();
+        frameLoop();
+        if (demoWindow.isVideoExport())
+            videoExporter.close();
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "exception! " << e.what() << "\n";
+        return 1;
+    }
+}
+
+bool Demo::init() {
+    std::cout << "load timeline..." << std::endl;
+    bool prodMode = demoScript["prodMode"].get<bool>();
+    double duration = demoScript["duration"].get<double>();
+    demoTimeline.init(&demoTimer, duration, prodMode, TimelinePlaying);
+
+    std::cout << "load rocket..." << std::endl;
+    auto& rocket = demoScript["rocket"];
+    float rpb = rocket["rpb"].get<float>();
+    float bpm = rocket["bpm"].get<float>();
+    syncRocket = new sync::Rocket(bpm, rpb, &rocketCallbacks);
+    if (!rocket["remote"].get<bool>()) {
+        syncRocket->reset(rocket["tracksPath"].get<std::string>().c_str());
+    } else {
+        std::string server = rocket["remoteServer"].get<std::string>();
+        syncRocket->connect(rocket["tracksPath"].get<std::string>().c_str(), server.c_str());
+    }
+
+    std::cout << "load bass.dll.." << std::flush;
+    soundEnabled = musicPlayer.init();
+    std::cout << std::endl;
+
+    std::cout << "get resolution stuff..." << std::endl;
+    auto& window = demoScript["window"];
+    int height = window["height"].get<int>();
+    int width = window["width"].get<int>();
+    bool windowed = window["windowed"].get<bool>();
+    bool vsync = window["vsync"].get<bool>();
+    bool doExport = demoScript["videoExport"]["doExport"].get<bool>();
+    autostart = window["autostart"].get<bool>();
+    double aspectX = window["aspect_x"].get<double>();
+    double aspectY = window["aspect_y"].get<double>();
+    double aspect = aspectX / aspectY;
+
+    std::cout << "init glfw..." << std::endl;
+    if (!glfwInit())
+        return false;
+    glfwSetErrorCallback(glfwErrorCallback);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+
+    std::cout << "init setup (this may take a while)..." << std::flush;
+    if (!demoWindow.setup(aspect, autostart, glm::ivec2(width, height), windowed, vsync, doExport,
+                          1.0f))
+        return false;
+    std::cout << std::endl;
+
+    std::cout << "open window..." << std::endl;
+    std::string caption = window["caption"].get<std::string>();
+    if (demoWindow.open(caption.c_str())) {
+        glfwTerminate();
+        return false;
+    }
+    glfwMakeContextCurrent(demoWindow.getHandle());
+    // libepoxy resolves every entry point itself; what remains is the version check.
+    if (epoxy_gl_version() < 45)
+        std::fprintf(stderr, "warning: the context gives OpenGL %d.%d, not 4.5\n",
+                     epoxy_gl_version() / 10, epoxy_gl_version() % 10);
+    imguiContext.init(demoWindow.getHandle(), 0x400);
+
+    if (soundEnabled) {
+        std::cout << "load music file..." << std::flush;
+        bool loaded = false;
+        try {
+            std::string music = demoScript["music"].get<std::string>();
+            loaded = musicPlayer.load(music, demoWindow.isVideoExport());
+        } catch (const std::exception& e) {
+            std::cout << "exception!" << e.what() << std::endl;
+        }
+        if (!loaded) {
+            std::cout << "failed, force nosound" << std::endl;
+            soundEnabled = false;
+        }
+    }
+
+    unsigned targetFps = readTargetFps();
+    demoTimer.init(&musicPlayer, static_cast<int>(targetFps));
+    if (soundEnabled)
+        demoTimer.setMode(TimerModeMusic);
+
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    printGlLimits();
+
+    fbDefault = new DefaultFramebuffer("fbDefault");
+    fbDefault->create(0);
+    fbDefault->bind(GL_FRAMEBUFFER);
+    initDynamicResolutionTarget();
+
+    std::cout << "init common stuff..." << std::endl;
+    initContent();
+
+    if (demoWindow.isVideoExport()) {
+        int sampleRate = musicPlayer.getSampleRate();
+        if (sampleRate == 0)
+            sampleRate = 44100;
+        auto& exportSection = demoScript["videoExport"];
+        int fps = static_cast<int>(readTargetFps());
+        std::string outFile = exportSection["outFile"].get<std::string>();
+        std::string params = exportSection["params"].get<std::string>();
+        std::string execPath = exportSection["execPath"].get<std::string>();
+        glm::ivec2 size = demoWindow.getViewportSize();
+        videoExporter.open(execPath.c_str(), params.c_str(), outFile.c_str(), true, size.x, size.y,
+                           fps, sampleRate);
+        demoTimer.setMode(TimerModeFixedStep);
+    }
+    return true;
+}
+
+void Demo::printGlLimits() {
+    GLint count[3] = {}, size[3] = {}, invocations = 0;
+    for (GLuint i = 0; i < 3; ++i) {
+        glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, i, &count[i]);
+        glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_SIZE, i, &size[i]);
+    }
+    glGetIntegerv(GL_MAX_COMPUTE_WORK_GROUP_INVOCATIONS, &invocations);
+    std::printf("max global (total) work group counts x:%i y:%i z:%i\n", count[0], count[1],
+                count[2]);
+    std::printf("max global (total) work group size x:%i y:%i z:%i, total: %i\n", size[0],
+                size[1], size[2], invocations);
+    std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    std::printf("gl version: %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    std::fflush(stdout);
+}
+
+void Demo::initDynamicResolutionTarget() {
+    dynamicResolutionTarget = rootGroup.newPostfxStage("dynamicResolutionRenderTarget");
+    dynamicResolutionTarget->create();
+    dynamicResolutionTarget->initGeometry();
+    dynamicResolutionTarget->loadShaders(
+        demoScript["dynamicResoultion"]["fragmentShader"].get<std::string>());
+
+    Framebuffer& fb = dynamicResolutionTarget->getFramebuffer();
+    glm::ivec2 size = demoWindow.getViewportSize();
+    fb.create(0);
+    auto* color = static_cast<Texture2D*>(fb.newLocalTexture("color", GL_TEXTURE_2D));
+    Renderbuffer* depthStencil = fb.newLocalRenderbuffer("depthStencil");
+    color->setParameter(GL_TEXTURE_MIN_FILTER, GLint(GL_LINEAR));
+    color->setParameter(GL_TEXTURE_MAG_FILTER, GLint(GL_LINEAR));
+    color->setParameter(GL_TEXTURE_WRAP_S, GLint(GL_CLAMP_TO_EDGE));
+    color->setParameter(GL_TEXTURE_WRAP_T, GLint(GL_CLAMP_TO_EDGE));
+    color->storage(1, GL_RGBA8, size.x, size.y);
+    depthStencil->storage(1, GL_DEPTH24_STENCIL8, size.x, size.y);
+    fb.attach(GL_COLOR_ATTACHMENT0, color, 0);
+    fb.attach(GL_DEPTH_STENCIL_ATTACHMENT, depthStencil, 0);
+}
+
+bool Demo::requestRedraw() {
+    redraw = true;
+    return true;
+}
+
+void Demo::frameLoop() {
+    GLFWwindow* window = demoWindow.getHandle();
+    double lastFrameTime = 0.0;
+    int previousF11 = 0;
+    // In production mode a turn whose timeline reached the duration is the last: the
+    // fixed-step clock set to the duration rounds down and might never reach it again.
+    bool reachedEnd = false;
+    debugView = false;
+    bool useTarget = demoWindow.getScale() != 1.0f || demoWindow.isVideoExport();
+
+    for (;;) {
+        if (glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE))
+            break;
+        if (demoTimeline.isProdMode() &&
+            (lastFrameTime >= demoTimeline.getDuration() || reachedEnd))
+            break;
+
+        imguiContext.newFrame();
+        demoTimeline.update();
+        if (demoTimeline.isProdMode() && demoTimeline.getTime() >= demoTimeline.getDuration())
+            reachedEnd = true;
+
+        if (useTarget)
+            dynamicResolutionTarget->bind(GL_FRAMEBUFFER);
+        else
+            fbDefault->bind(GL_FRAMEBUFFER);
+        glm::ivec4 rect = demoWindow.getRect();
+        glViewport(0, 0, rect.z, rect.w);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        if (demoTimeline.getState() == TimelinePlaying)
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glm::ivec2 renderSize = demoWindow.getRenderSize();
+        glViewport(0, 0, renderSize.x, renderSize.y);
+
+        syncRocket->update(demoTimer.getTime());
+        lastFrameTime = demoTimer.getTime();
+
+        if (demoTimeline.getState() == TimelinePlaying || redraw || demoTimeline.isStill()) {
+            renderEffector(lastFrameTime);
+            redraw = false;
+        }
+
+        if (useTarget)
+            resolveDynamicResolution();
+
+        int f11 = glfwGetKey(window, GLFW_KEY_F11);
+        if (f11 && !previousF11)
+            debugView = !debugView;
+        previousF11 = f11;
+        if (glfwGetKey(window, GLFW_KEY_F10))
+            rootGroup.setViewOpen(true);
+        if (debugView) {
+            rootGroup.view(true);
+            if (demoWindow.getSettings().windowed)
+                glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+        }
+
+        // A second frame drops every debug window built so far in this turn.
+        imguiContext.newFrame();
+        if (!demoTimeline.isProdMode())
+            demoTimeline.drawWindow();
+        imguiContext.render();
+        glfwSwapBuffers(window);
+        glfwPollEvents();
+        std::this_thread::yield();
+
+        demoTimeline.endFrame();
+        demoTimer.tick();
+
+        if (demoWindow.isVideoExport()) {
+            IFramebuffer* previous = currentFramebuffer;
+            dynamicResolutionTarget->bind(GL_READ_FRAMEBUFFER);
+            videoExporter.writeFrame(&musicPlayer);
+            if (previous)
+                previous->bind(GL_READ_FRAMEBUFFER);
+        }
+    }
+}
+
+void Demo::resolveDynamicResolution() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glm::ivec4 viewport = demoWindow.getViewport();
+    glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    auto* color = static_cast<Texture*>(
+        dynamicResolutionTarget->getFramebuffer().getLocalTexture("color"));
+    color->bind(0);
+    ShaderProgram& program = dynamicResolutionTarget->getProgram();
+    program.use();
+    program.setUniform("t_texture0", 0);
+    program.setUniform("g_viewportScale", demoWindow.getViewportScale());
+    dynamicResolutionTarget->draw(true);
+}

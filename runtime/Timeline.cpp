@@ -1,0 +1,100 @@
+#include "runtime/Timeline.h"
+
+#include "runtime/Demo.h"
+#include "runtime/DemoScript.h"
+#include "runtime/DemoWindow.h"
+#include "runtime/ITimer.h"
+#include "runtime/RocketCallbacks.h"
+
+#include <imgui.h>
+
+#include <cmath>
+#include <stdexcept>
+
+bool Timeline::init(ITimer* timer, double length, bool production, int initialState) {
+    clock = timer;
+    duration = length;
+    setState(initialState);
+    prodMode = production;
+    return true;
+}
+
+bool Timeline::update() {
+    switch (state) {
+    case TimelineStopped:
+        clock->pause();
+        break;
+    case TimelinePlaying:
+        break;
+    case TimelineRefresh:
+        // Drawn as playing this frame; endFrame then stops.
+        state = TimelinePlaying;
+        afterFrameState = TimelineStopped;
+        break;
+    default:
+        throw std::runtime_error("unknown timeline state!");
+    }
+    time = clock->getTime();
+    if (time > duration) {
+        setState(TimelineStopped);
+        time = duration;
+        clock->setTime(duration);
+    }
+    return true;
+}
+
+bool Timeline::endFrame() {
+    state = afterFrameState;
+    return true;
+}
+
+bool Timeline::setState(int newState) {
+    state = newState;
+    afterFrameState = newState;
+    return true;
+}
+
+bool Timeline::applyDuration(double seconds) {
+    // JSON has no infinity or NaN: they would be written back as null.
+    if (!std::isfinite(seconds) || seconds < 0.0)
+        return false;
+    duration = seconds;
+    demoScript["duration"] = seconds;
+    demo.saveScript("");
+    return true;
+}
+
+bool Timeline::drawWindow() {
+    glm::ivec4 rect = demoWindow.getRect();
+    float w = static_cast<float>(rect.z);
+    float h = static_cast<float>(rect.w);
+    ImGui::SetNextWindowPos(ImVec2(0.0f, h - 0.1f * h), ImGuiCond_Once, ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(0.95f * w, 0.1f * h), ImGuiCond_Once);
+    if (ImGui::Begin("timeline", &windowOpen, 0)) {
+        if (ImGui::SliderScalar("time", ImGuiDataType_Double, &time, &sliderMin, &duration)) {
+            clock->setTime(time);
+            if (state == TimelineStopped)
+                setState(TimelineRefresh);
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("start")) {
+            rocketCallbacks.setPlaying(true);
+            setState(TimelinePlaying);
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("stop")) {
+            rocketCallbacks.setPlaying(false);
+            setState(TimelineStopped);
+        }
+        ImGui::SameLine();
+        ImGui::Checkbox("still", &still);
+        // Edited in a copy so that a value left without Enter changes nothing.
+        if (!ImGui::IsItemActive())
+            editedDuration = duration;
+        if (ImGui::InputDouble("duration", &editedDuration, 0.0, 0.0, "%.6f",
+                               ImGuiInputTextFlags_EnterReturnsTrue))
+            applyDuration(editedDuration);
+    }
+    ImGui::End();
+    return false;
+}

@@ -3,6 +3,8 @@
 // and its GL context are gone: musicPlayer, demoTimeline, demoTimer, rocketCallbacks,
 // rootGroup, demoWindow, imguiContext, demoScript, scriptPath, videoExporter, postfxChain, demo.
 #include "runtime/DemoScript.h"
+#include "runtime/DemoWindow.h"
 
+DemoWindow demoWindow;
 nlohmann::json demoScript;
 std::string scriptPath;

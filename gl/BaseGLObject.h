@@ -23,6 +23,9 @@ public:
 
 protected:
     ~BaseGLObject() = default;
+    // Whether a destructor should delete the GL object: there is one, and it was not handed
+    // over to another wrapper.
+    bool ownsGLObject() const { return handle != 0 && !handedOver; }
 
     GLuint handle = 0;
     bool handedOver = false;

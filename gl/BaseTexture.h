@@ -24,9 +24,6 @@ public:
     TextureDisplaySettings& getDisplaySettings() { return displaySettings; }
 
 protected:
-    // Deletes the GL object unless there is none or it was handed over to another wrapper.
-    bool ownsGLObject() const { return handle != 0 && !handedOver; }
-
     GLenum target;
     glm::ivec3 size{0, 0, 0};
     // 0 while the object has no storage.

@@ -23,7 +23,7 @@ BufferObject& BufferObject::operator=(BufferObject& source) {
 }
 
 BufferObject::~BufferObject() {
-    if (handle != 0 && !handedOver) {
+    if (ownsGLObject()) {
         glDeleteBuffers(1, &handle);
         std::fputs("~BufferObject", stdout);
     }

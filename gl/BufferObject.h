@@ -16,7 +16,8 @@ public:
     // A non-zero target replaces the constructor's one.
     bool create(GLenum target) override;
     bool show() override;
-    // Deletes the GL buffer unless there is none or it was handed over; prints "~BufferObject".
+    // Deletes the GL buffer unless there is none or it was handed over; then prints
+    // "~BufferObject".
     virtual ~BufferObject();
     // Immutable storage: later updates may only write in place.
     virtual bool setStorage(const void* data, GLsizeiptr size, GLbitfield flags);

@@ -9,7 +9,7 @@ Sampler::Sampler(std::string name) : BaseGLObject(std::move(name)) {}
 Sampler::Sampler(const char* name) : Sampler(std::string(name)) {}
 
 Sampler::~Sampler() {
-    if (handle != 0)
+    if (ownsGLObject())
         glDeleteSamplers(1, &handle);
 }
 

@@ -16,7 +16,7 @@ VertexArray& VertexArray::operator=(VertexArray& source) {
 }
 
 VertexArray::~VertexArray() {
-    if (handle != 0 && !handedOver)
+    if (ownsGLObject())
         glDeleteVertexArrays(1, &handle);
 }
 

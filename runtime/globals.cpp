@@ -3,11 +3,21 @@
 // and its GL context are gone: musicPlayer, demoTimeline, demoTimer, rocketCallbacks,
 // rootGroup, demoWindow, imguiContext, demoScript, scriptPath, videoExporter, postfxChain, demo.
 #include "runtime/BASSPlayer.h"
+#include "runtime/Demo.h"
+#include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
+#include "runtime/RocketCallbacks.h"
+#include "runtime/Timeline.h"
 #include "runtime/Timer.h"
 #include "runtime/VideoExporter.h"
 
 BASSPlayer musicPlayer;
+Timeline demoTimeline;
 Timer demoTimer;
+RocketContext rocketContext{&demoTimer, &demoTimeline, &musicPlayer};
+RocketCallbacks rocketCallbacks{&rocketContext};
 DemoWindow demoWindow;
+nlohmann::json demoScript;
+std::string scriptPath;
 VideoExporter videoExporter;
+Demo demo;

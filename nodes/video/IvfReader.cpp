@@ -1,7 +1,5 @@
 #include "nodes/video/IvfReader.h"
 
-#include <dav1d/dav1d.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -194,30 +192,39 @@ int IvfReader::readHeader(uint32_t& size, int64_t* offset, uint64_t& timestamp) 
 }
 
 int IvfReader::readFrame(Dav1dData& data) {
+    if (!file)
+        return -1;
+    // A frame that cannot be read leaves the file at its header, so that a later seek still
+    // walks whole frames.
+    const int64_t start = ftello(file);
+    const auto fail = [&] {
+        fseeko(file, start, SEEK_SET);
+        return -1;
+    };
     uint32_t size = 0;
     int64_t offset = 0;
     uint64_t timestamp = 0;
     if (readHeader(size, &offset, timestamp) != 0)
-        return -1;
+        return fail();
     const int64_t left = fileSize - offset - 12;
     if (int64_t(size) > left) {
         fprintf(stderr,
                 "Failed to read frame data: %s: frame at offset %lld holds %u bytes, "
                 "the file only %lld more\n",
                 path.c_str(), (long long)offset, size, (long long)(left < 0 ? 0 : left));
-        return -1;
+        return fail();
     }
     data = Dav1dData{};
     if (size > 0) {
         // An empty frame comes back as an empty buffer, which the decoder takes as the end.
         uint8_t* bytes = dav1d_data_create(&data, size);
         if (!bytes)
-            return -1;
+            return fail();
         errno = 0;
         if (fread(bytes, size, 1, file) != 1) {
             fprintf(stderr, "Failed to read frame data: %s\n", errorText(file));
             dav1d_data_unref(&data);
-            return -1;
+            return fail();
         }
     }
     data.m.offset = size_t(offset);

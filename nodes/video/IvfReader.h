@@ -1,6 +1,6 @@
 #pragma once
 
-#include <dav1d/data.h>
+#include <dav1d/dav1d.h>
 
 #include <cstdint>
 #include <cstdio>

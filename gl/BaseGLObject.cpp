@@ -9,10 +9,18 @@ BaseGLObject& BaseGLObject::operator=(BaseGLObject& source) {
     return *this;
 }
 
-bool BaseGLObject::create(GLenum) { return false; }
+bool BaseGLObject::create(GLenum) {
+    return false;
+}
 
-GLuint BaseGLObject::getHandle() { return handle; }
+GLuint BaseGLObject::getHandle() {
+    return handle;
+}
 
-const char* BaseGLObject::getName() { return name.c_str(); }
+const char* BaseGLObject::getName() {
+    return name.c_str();
+}
 
-bool BaseGLObject::show() { return true; }
+bool BaseGLObject::show() {
+    return true;
+}

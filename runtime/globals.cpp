@@ -3,5 +3,7 @@
 // and its GL context are gone: musicPlayer, demoTimeline, demoTimer, rocketCallbacks,
 // rootGroup, demoWindow, imguiContext, demoScript, scriptPath, videoExporter, postfxChain, demo.
 #include "runtime/DemoWindow.h"
+#include "runtime/ImguiContext.h"
 
 DemoWindow demoWindow;
+ImguiContext imguiContext;

@@ -112,45 +112,55 @@ TEST_F(SetupDialogTest, DialogThatCannotBeCreatedEndsWithoutTouchingANullWindow)
 }
 
 // Acts on the dialog window from a second X connection, as the viewer would, once it is up.
-void actOnDialog(std::atomic<bool>& done, const std::function<void(Xlib&, Display*, Window)>& act) {
-    Xlib x;
-    auto* openDisplay = x.get<decltype(XOpenDisplay)>("XOpenDisplay");
+// The dialog's window on the X server, once it is mapped; 0 while there is none.
+Window findDialog(Xlib& x, Display* display) {
     auto* rootWindow = x.get<decltype(XDefaultRootWindow)>("XDefaultRootWindow");
     auto* queryTree = x.get<decltype(XQueryTree)>("XQueryTree");
     auto* fetchName = x.get<decltype(XFetchName)>("XFetchName");
+    auto* attributes = x.get<decltype(XGetWindowAttributes)>("XGetWindowAttributes");
     auto* xfree = x.get<decltype(XFree)>("XFree");
-    auto* closeDisplay = x.get<decltype(XCloseDisplay)>("XCloseDisplay");
-    Display* display = openDisplay(nullptr);
-    if (!display)
-        return;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     Window dialog = 0;
-    while (!dialog && !done && std::chrono::steady_clock::now() < deadline) {
-        Window rootReturn, parent, *children = nullptr;
-        unsigned count = 0;
-        queryTree(display, rootWindow(display), &rootReturn, &parent, &children, &count);
-        for (unsigned i = 0; i < count && !dialog; ++i) {
-            char* name = nullptr;
-            if (fetchName(display, children[i], &name) && name) {
-                if (std::strstr(name, ":: setup"))
-                    dialog = children[i];
-                xfree(name);
-            }
+    Window rootReturn, parent, *children = nullptr;
+    unsigned count = 0;
+    queryTree(display, rootWindow(display), &rootReturn, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !dialog; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attr{};
+        if (fetchName(display, children[i], &name) && name) {
+            if (std::strcmp(name, "Quorvane :: trelkin - Jan  7 2022 :: setup") == 0 &&
+                attributes(display, children[i], &attr) && attr.map_state == IsViewable)
+                dialog = children[i];
+            xfree(name);
         }
-        if (children)
-            xfree(children);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (!dialog && !done) {
-        // The dialog would wait for the viewer for ever: fail now rather than hang.
-        std::fprintf(stderr, "setup dialog window not found\n");
-        std::abort();
+    if (children)
+        xfree(children);
+    return dialog;
+}
+
+// Acts on the dialog window from a second X connection, as the viewer would, again and again
+// until setup returns: a window that went away meanwhile only makes one try miss.
+void actOnDialog(std::atomic<bool>& done, const std::function<void(Xlib&, Display*, Window)>& act) {
+    Xlib x;
+    // Requests on a window destroyed meanwhile are expected; Xlib's default handler exits.
+    x.get<decltype(XSetErrorHandler)>("XSetErrorHandler")([](Display*, XErrorEvent*) { return 0; });
+    Display* display = x.get<decltype(XOpenDisplay)>("XOpenDisplay")(nullptr);
+    ASSERT_NE(display, nullptr);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            // The dialog would wait for the viewer for ever: fail now rather than hang.
+            std::fprintf(stderr, "the setup dialog did not react\n");
+            std::abort();
+        }
+        if (Window dialog = findDialog(x, display)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a few dialog frames
+            if (!done)
+                act(x, display, dialog);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (dialog) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a few dialog frames
-        act(x, display, dialog);
-    }
-    closeDisplay(display);
+    x.get<decltype(XCloseDisplay)>("XCloseDisplay")(display);
 }
 
 TEST_F(SetupDialogTest, ClosingTheDialogCancels) {

@@ -4,10 +4,12 @@
 // rootGroup, demoWindow, imguiContext, demoScript, scriptPath, videoExporter, postfxChain, demo.
 #include "runtime/BASSPlayer.h"
 #include "runtime/DemoWindow.h"
+#include "runtime/ImguiContext.h"
 #include "runtime/Timer.h"
 #include "runtime/VideoExporter.h"
 
 BASSPlayer musicPlayer;
 Timer demoTimer;
 DemoWindow demoWindow;
+ImguiContext imguiContext;
 VideoExporter videoExporter;

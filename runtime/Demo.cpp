@@ -48,9 +48,7 @@ Demo::~Demo() {
     demoWindow.destroy();
     delete syncRocket;
     syncRocket = nullptr;
-    for (auto& [name, part] : parts)
-        deletePart(part);
-    parts.clear();
+    deleteParts();
 }
 
 int Demo::run(int argc, char** argv) {
@@ -165,7 +163,7 @@ bool Demo::init() {
     initDynamicResolutionTarget();
 
     std::cout << "init common stuff..." << std::endl;
-    initContent();
+    initTextRenderers();
 
     if (demoWindow.isVideoExport()) {
         int sampleRate = musicPlayer.getSampleRate();

@@ -38,6 +38,16 @@ public:
     bool renderEffector(double time);
 
 private:
+    // Frame loop: one turn per displayed frame until an exit test holds.
+    void frameLoop();
+    void printGlLimits();
+    // "dynamicResolutionRenderTarget": a colour texture and depth-stencil at the viewport size.
+    void initDynamicResolutionTarget();
+    // Draws the target's colour into the window's letterbox viewport.
+    void resolveDynamicResolution();
+    // Deletes every registered part.
+    void deleteParts();
+
     bool soundEnabled = false;
     bool autostart = false;
     bool debugView = false;

@@ -1,4 +1,4 @@
-// Entry point of the demo player.
-int main() {
-    return 0;
-}
+#include "runtime/Demo.h"
+
+// Runs the demo script named by the first argument, "script.json" by default.
+int main(int argc, char** argv) { return demo.run(argc, argv); }

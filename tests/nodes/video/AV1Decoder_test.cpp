@@ -1,0 +1,311 @@
+#include "nodes/video/AV1Decoder.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Found by argument-dependent look-up, so at the reply type's own scope.
+static bool operator==(const DecoderReply& a, const DecoderReply& b) {
+    return a.id == b.id && a.status == b.status;
+}
+
+static void PrintTo(const DecoderReply& r, std::ostream* os) {
+    *os << "{" << r.id << ", " << r.status << "}";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What a consumer saw: every reply, and for each FrameReady the frame that was already queued.
+struct Seen {
+    std::vector<DecoderReply> replies;
+    std::vector<int64_t> frameTimestamps; // the picture's source timestamp = frame index
+    std::vector<uint64_t> frameIds;
+};
+
+class AV1DecoderTest : public ::testing::Test {
+protected:
+    // 30 frames of 64x48 at 30 fps, a key frame with a sequence header every 10 frames.
+    static void SetUpTestSuite() {
+        dir = std::make_unique<testsupport::TempDir>();
+        clip = dir->file("clip.ivf");
+        const std::string command =
+            "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=30 "
+            "-frames:v 30 -c:v libaom-av1 -cpu-used 8 -g 10 -keyint_min 10 -pix_fmt yuv420p "
+            "-f ivf '" +
+            clip + "' </dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    static void TearDownTestSuite() { dir.reset(); }
+
+    // Polls until `count` replies arrived (10 s at most), popping one frame per FrameReady.
+    Seen collect(size_t count) {
+        Seen seen;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (seen.replies.size() < count && Clock::now() < deadline) {
+            auto reply = decoder.tryPopReply();
+            if (!reply) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            seen.replies.push_back(*reply);
+            if (reply->status != DecoderReplyStatus::FrameReady)
+                continue;
+            auto frame = decoder.tryPopFrame();
+            EXPECT_TRUE(frame.has_value()) << "FrameReady before its frame was queued";
+            if (!frame)
+                continue;
+            seen.frameIds.push_back(frame->id);
+            seen.frameTimestamps.push_back(frame->picture.m.timestamp);
+            EXPECT_EQ(frame->picture.p.w, 64);
+            EXPECT_EQ(frame->picture.p.h, 48);
+            EXPECT_EQ(frame->picture.p.layout, DAV1D_PIXEL_LAYOUT_I420);
+            EXPECT_EQ(frame->picture.p.bpc, 8);
+            EXPECT_TRUE(decoder.releasePicture(frame->picture));
+        }
+        EXPECT_EQ(seen.replies.size(), count) << "timed out";
+        return seen;
+    }
+
+    // Asserts that nothing more arrives for a moment.
+    void expectQuiet() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(decoder.tryPopReply().has_value());
+        EXPECT_FALSE(decoder.tryPopFrame().has_value());
+    }
+
+    static std::vector<DecoderReply> framesFor(uint64_t id, int n) {
+        return std::vector<DecoderReply>(n, DecoderReply{id, DecoderReplyStatus::FrameReady});
+    }
+
+    static inline std::unique_ptr<testsupport::TempDir> dir;
+    static inline std::string clip;
+    AV1Decoder decoder;
+};
+
+std::vector<DecoderReply> join(std::vector<DecoderReply> a, const std::vector<DecoderReply>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<int64_t> range(int64_t from, int64_t to) {
+    std::vector<int64_t> out;
+    for (int64_t i = from; i < to; ++i)
+        out.push_back(i);
+    return out;
+}
+
+TEST_F(AV1DecoderTest, OpensWithTheHeaderSizeAndRate) {
+    ASSERT_TRUE(decoder.open(clip.c_str()));
+    const VideoInfo info = decoder.getVideoInfo();
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.height, 48);
+    EXPECT_EQ(info.rateNumerator, 30u);
+    EXPECT_EQ(info.rateDenominator, 1u);
+    expectQuiet(); // stopped: nothing is decoded until asked
+}
+
+TEST_F(AV1DecoderTest, PlayAndDecodeAnswerInOrder) {
+    ASSERT_TRUE(decoder.open(clip.c_str()));
+    const uint64_t play = decoder.post(DecoderRequestType::Play, 0);
+    const uint64_t decode = decoder.post(DecoderRequestType::Decode, 3);
+    EXPECT_EQ(play, 0u);
+    EXPECT_EQ(decode, 1u);
+    Seen seen = collect(5);
+    EXPECT_EQ(seen.replies,
+              join({{play, DecoderReplyStatus::Accepted}, {decode, DecoderReplyStatus::Accepted}},
+                   framesFor(decode, 3)));
+    EXPECT_EQ(seen.frameTimestamps, range(0, 3));
+    EXPECT_EQ(seen.frameIds, std::vector<uint64_t>(3, decode));
+    expectQuiet(); // three owed, three delivered
+
+    const uint64_t more = decoder.post(DecoderRequestType::Decode, 2);
+    seen = collect(3);
+    EXPECT_EQ(seen.replies, join({{more, DecoderReplyStatus::Accepted}}, framesFor(more, 2)));
+    EXPECT_EQ(seen.frameTimestamps, range(3, 5));
+}
+
+TEST_F(AV1DecoderTest, RejectsDecodeOfNothingAndUnknownRequests) {
+    ASSERT_TRUE(decoder.open(clip.c_str()));
+    testing::internal::CaptureStderr();
+    const uint64_t zero = decoder.post(DecoderRequestType::Decode, 0);
+    const uint64_t unknown = decoder.post(9);
+    const uint64_t untyped = decoder.post(DecoderRequest{}.type);
+    const Seen seen = collect(3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "unknown request type: !\nunknown request type: !\n");
+    EXPECT_EQ(seen.replies, (std::vector<DecoderReply>{{zero, DecoderReplyStatus::Rejected},
+                                                       {unknown, DecoderReplyStatus::Rejected},
+                                                       {untyped, DecoderReplyStatus::Rejected}}));
+}
+
+TEST_F(AV1DecoderTest, DrainsAtTheEndOfTheFileAndReportsEndOfStream) {
+    ASSERT_TRUE(decoder.open(clip.c_str()));
+    decoder.post(DecoderRequestType::Play, 0);
+    const uint64_t decode = decoder.post(DecoderRequestType::Decode, 40);
+    Seen seen = collect(2 + 30 + 1);
+    EXPECT_EQ(seen.frameTimestamps, range(0, 30));
+    EXPECT_EQ(seen.replies.back(), (DecoderReply{decode, DecoderReplyStatus::EndOfStream}));
+    expectQuiet(); // nothing owed any more
+
+    const uint64_t again = decoder.post(DecoderRequestType::Decode, 1);
+    seen = collect(2);
+    EXPECT_EQ(seen.replies, (std::vector<DecoderReply>{{again, DecoderReplyStatus::Accepted},
+                                                       {again, DecoderReplyStatus::EndOfStream}}));
+}
+
+TEST_F(AV1DecoderTest, SeeksRestartAtThePreviousKeyFrame) {
+    ASSERT_TRUE(decoder.open(clip.c_str()));
+    decoder.post(DecoderRequestType::Play, 0);
+    const uint64_t first = decoder.post(DecoderRequestType::Decode, 1);
+    collect(3);
+
+    // Frame 17: the window 12..17 holds no key frame, the window 7..12 finds frame 10 and
+    // owes the frames 10..14 up to its end; the next Decode continues at 15.
+    uint64_t seek = decoder.post(DecoderRequestType::Seek, 17);
+    Seen seen = collect(1 + 5);
+    EXPECT_EQ(seen.replies, join({{seek, DecoderReplyStatus::Accepted}}, framesFor(first, 5)));
+    EXPECT_EQ(seen.frameTimestamps, range(10, 15));
+    uint64_t decode = decoder.post(DecoderRequestType::Decode, 3);
+    seen = collect(4);
+    EXPECT_EQ(seen.frameTimestamps, range(15, 18));
+    EXPECT_EQ(seen.frameIds, std::vector<uint64_t>(3, decode));
+
+    // A key frame inside the first window: nothing owed, decoding starts right there.
+    seek = decoder.post(DecoderRequestType::Seek, 22);
+    EXPECT_EQ(collect(1).replies[0], (DecoderReply{seek, DecoderReplyStatus::Accepted}));
+    expectQuiet();
+    decoder.post(DecoderRequestType::Decode, 2);
+    EXPECT_EQ(collect(3).frameTimestamps, range(20, 22));
+
+    // Backwards to frame 3: the first window already holds frame 0, so nothing is owed yet.
+    seek = decoder.post(DecoderRequestType::Seek, 3);
+    EXPECT_EQ(collect(1).replies[0], (DecoderReply{seek, DecoderReplyStatus::Accepted}));
+    expectQuiet();
+
+    // Past the end: rejected, and decoding carries on from frame 0 where the last seek left it.
+    testing::internal::CaptureStderr();
+    seek = decoder.post(DecoderRequestType::Seek, 1000);
+    EXPECT_EQ(collect(1).replies[0], (DecoderReply{seek, DecoderReplyStatus::Rejected}));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to seek: "), std::string::npos);
+    decoder.post(DecoderRequestType::Decode, 2);
+    EXPECT_EQ(collect(3).frameTimestamps, range(0, 2));
+}
+
+// An IVF file of frames with arbitrary payloads: no frame carries a sequence header.
+std::string junkIvf(int frames, uint32_t rate) {
+    std::string out = "DKIF";
+    const auto put = [&](uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(char(value >> (8 * i) & 0xff));
+    };
+    put(0, 2), put(32, 2), out += "AV01", put(64, 2), put(48, 2);
+    put(rate, 4), put(1, 4), put(frames, 4), put(0, 4);
+    for (int i = 0; i < frames; ++i)
+        put(5, 4), put(i, 8), out += "junk!";
+    return out;
+}
+
+TEST_F(AV1DecoderTest, RejectsASeekThatFindsNoStartPoint) {
+    const std::string junk = dir->write("junk.ivf", junkIvf(20, 30));
+    ASSERT_TRUE(decoder.open(junk.c_str()));
+    const uint64_t play = decoder.post(DecoderRequestType::Play, 0);
+    const uint64_t seek = decoder.post(DecoderRequestType::Seek, 15);
+    EXPECT_EQ(collect(2).replies,
+              (std::vector<DecoderReply>{{play, DecoderReplyStatus::Rejected},
+                                         {seek, DecoderReplyStatus::Rejected}}));
+
+    // A zero rate would make every seek search forever: such a file is refused up front.
+    AV1Decoder zeroRate;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zeroRate.open(dir->write("zero.ivf", junkIvf(20, 0)).c_str()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("has no usable frame rate"),
+              std::string::npos);
+}
+
+TEST_F(AV1DecoderTest, PauseResumesWithoutSeekingAndStopForgetsWhatIsOwed) {
+    ASSERT_TRUE(decoder.open(clip.c_str()));
+    decoder.post(DecoderRequestType::Play, 0);
+    decoder.post(DecoderRequestType::Decode, 2);
+    collect(4);
+    decoder.post(DecoderRequestType::Pause);
+    decoder.post(DecoderRequestType::Decode, 2); // owed while paused
+    collect(2);
+    expectQuiet();
+    decoder.post(DecoderRequestType::Play, 25); // resumes: the argument is not a seek
+    Seen seen = collect(1 + 2);
+    EXPECT_EQ(seen.frameTimestamps, range(2, 4));
+
+    decoder.post(DecoderRequestType::Stop);
+    decoder.post(DecoderRequestType::Decode, 2);
+    collect(2);
+    expectQuiet();
+    // Play from Stopped seeks to its argument: the key frame 20, nothing owed before 20.
+    decoder.post(DecoderRequestType::Play, 20);
+    collect(1);
+    const uint64_t decode = decoder.post(DecoderRequestType::Decode, 1);
+    seen = collect(2);
+    EXPECT_EQ(seen.frameTimestamps, range(20, 21));
+    EXPECT_EQ(seen.frameIds, std::vector<uint64_t>{decode});
+}
+
+TEST_F(AV1DecoderTest, FlushReleasesQueuedFramesThenQuitEndsTheWorker) {
+    ASSERT_TRUE(decoder.open(clip.c_str()));
+    decoder.post(DecoderRequestType::Play, 0);
+    decoder.post(DecoderRequestType::Decode, 4);
+    // Leave the frames and their replies queued.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    std::vector<DecoderReply> replies;
+    while (replies.size() < 6 && Clock::now() < deadline)
+        if (auto reply = decoder.tryPopReply())
+            replies.push_back(*reply);
+    ASSERT_EQ(replies.size(), 6u);
+
+    EXPECT_TRUE(decoder.flush(true));
+    const uint64_t flushId = 2;
+    Seen seen = collect(1);
+    EXPECT_EQ(seen.replies[0], (DecoderReply{flushId, DecoderReplyStatus::Accepted}));
+    EXPECT_TRUE(seen.frameTimestamps.empty());
+    EXPECT_FALSE(decoder.tryPopFrame().has_value()); // the four pictures were released
+
+    const uint64_t quit = decoder.post(DecoderRequestType::Quit);
+    EXPECT_EQ(collect(1).replies[0], (DecoderReply{quit, DecoderReplyStatus::Accepted}));
+    decoder.post(DecoderRequestType::Decode, 1); // nobody is listening any more
+    expectQuiet();
+    EXPECT_TRUE(decoder.close());
+}
+
+TEST_F(AV1DecoderTest, CloseReleasesEverythingAndDestructionAfterItIsSafe) {
+    {
+        AV1Decoder closed;
+        ASSERT_TRUE(closed.open(clip.c_str()));
+        closed.post(DecoderRequestType::Play, 0);
+        closed.post(DecoderRequestType::Decode, 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(closed.close());
+        EXPECT_FALSE(closed.tryPopFrame().has_value());
+        EXPECT_FALSE(closed.tryPopReply().has_value());
+    }
+    {
+        AV1Decoder busy; // destroyed while frames are queued
+        ASSERT_TRUE(busy.open(clip.c_str()));
+        busy.post(DecoderRequestType::Play, 0);
+        busy.post(DecoderRequestType::Decode, 30);
+    }
+    { AV1Decoder neverOpened; }
+    {
+        AV1Decoder failed;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(failed.open(dir->file("missing.ivf").c_str()));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to open"), std::string::npos);
+    }
+}
+
+} // namespace

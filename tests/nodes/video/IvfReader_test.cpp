@@ -1,0 +1,237 @@
+#include "nodes/video/IvfReader.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Frame {
+    uint64_t timestamp;
+    std::string payload;
+    uint32_t storedSize = UINT32_MAX; // size field when it should lie about the payload
+};
+
+void putLe(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(char(value >> (8 * i) & 0xff));
+}
+
+// An IVF file: 32-byte header then each frame's size, timestamp and payload.
+std::string ivf(const std::vector<Frame>& frames, uint32_t rate = 30, uint32_t scale = 1,
+                int32_t count = -1, const char* codec = "AV01", const char* signature = "DKIF") {
+    std::string out(signature, 4);
+    putLe(out, 0, 2);
+    putLe(out, 32, 2);
+    out.append(codec, 4);
+    putLe(out, 64, 2);
+    putLe(out, 48, 2);
+    putLe(out, rate, 4);
+    putLe(out, scale, 4);
+    putLe(out, count < 0 ? frames.size() : uint32_t(count), 4);
+    putLe(out, 0, 4);
+    for (const Frame& f : frames) {
+        putLe(out, f.storedSize != UINT32_MAX ? f.storedSize : f.payload.size(), 4);
+        putLe(out, f.timestamp, 8);
+        out += f.payload;
+    }
+    return out;
+}
+
+std::vector<Frame> counting(int n, uint64_t stride = 1) {
+    std::vector<Frame> frames;
+    for (int i = 0; i < n; ++i)
+        frames.push_back({uint64_t(i) * stride, std::string(3 + i % 4, char('a' + i % 26))});
+    return frames;
+}
+
+// Reads the next frame and returns its timestamp, -1 when the read fails.
+int64_t nextTimestamp(IvfReader& reader, std::string* payload = nullptr) {
+    Dav1dData data{};
+    if (reader.readFrame(data) != 0)
+        return -1;
+    if (payload)
+        payload->assign(reinterpret_cast<const char*>(data.data), data.sz);
+    const int64_t timestamp = data.m.timestamp;
+    dav1d_data_unref(&data);
+    return timestamp;
+}
+
+class IvfReaderTest : public ::testing::Test {
+protected:
+    // Opens bytes written to a file; returns the reader's result.
+    int open(const std::string& bytes) {
+        path = dir.write("clip.ivf", bytes);
+        return reader.open(path.c_str(), info);
+    }
+
+    testsupport::TempDir dir;
+    std::string path;
+    IvfReader reader;
+    IvfOpenInfo info;
+};
+
+TEST_F(IvfReaderTest, ReducesTheFrameRate) {
+    struct Case {
+        uint32_t rate, scale, count, frames, num, den;
+        double timebase;
+    };
+    const Case cases[] = {
+        {30, 1, 90, 90, 30, 1, 30.0},
+        {30000, 1001, 12, 12, 30000, 1001, 30000.0 / 1001.0},
+        {90000, 1, 90000, 30, 30, 1, 90000.0}, // 90 kHz clock, one frame every 3000 ticks
+        {25, 1, 50, 25, 25, 2, 25.0},          // half the frames the header claims
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + "/" + std::to_string(c.scale));
+        ASSERT_EQ(open(ivf(counting(c.frames, c.count / c.frames), c.rate, c.scale, c.count)), 0);
+        EXPECT_EQ(info.rateNumerator, c.num);
+        EXPECT_EQ(info.rateDenominator, c.den);
+        EXPECT_DOUBLE_EQ(reader.getTimebase(), c.timebase);
+        EXPECT_EQ(info.width(), 64);
+        EXPECT_EQ(info.height(), 48);
+        EXPECT_TRUE(IvfReader::probe(info.header));
+    }
+}
+
+TEST_F(IvfReaderTest, ReadsFramesInOrderWithOffsets) {
+    const std::vector<Frame> frames = counting(4, 10);
+    ASSERT_EQ(open(ivf(frames)), 0);
+    size_t offset = 32;
+    for (const Frame& f : frames) {
+        Dav1dData data{};
+        ASSERT_EQ(reader.readFrame(data), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data), data.sz), f.payload);
+        EXPECT_EQ(data.m.timestamp, int64_t(f.timestamp));
+        EXPECT_EQ(data.m.offset, offset);
+        offset += 12 + f.payload.size();
+        dav1d_data_unref(&data);
+    }
+    EXPECT_EQ(nextTimestamp(reader), -1); // end of file is silent
+}
+
+TEST_F(IvfReaderTest, BrokenTimestampsAreNumberedFromTheFirstFrame) {
+    std::vector<Frame> frames = counting(4);
+    frames[0].timestamp = 0;
+    frames[1].timestamp = 1;
+    frames[2].timestamp = 1;
+    frames[3].timestamp = 2;
+    ASSERT_EQ(open(ivf(frames, 30, 1, 8)), 0); // step 8 / 4 = 2
+    for (int64_t expected : {0, 2, 4, 6})
+        EXPECT_EQ(nextTimestamp(reader), expected);
+    // Seeking works in the replaced timestamps too.
+    ASSERT_EQ(reader.seek(4.0 / 30.0), 0);
+    EXPECT_EQ(nextTimestamp(reader), 4);
+    ASSERT_EQ(reader.seek(0.0), 0);
+    EXPECT_EQ(nextTimestamp(reader), 0);
+    EXPECT_EQ(nextTimestamp(reader), 2);
+}
+
+TEST_F(IvfReaderTest, SeeksBackAndForward) {
+    ASSERT_EQ(open(ivf(counting(10), 10, 1)), 0);
+    for (int i = 0; i < 6; ++i)
+        nextTimestamp(reader);
+    struct Case {
+        double seconds;
+        int64_t timestamp;
+    };
+    const Case cases[] = {
+        {0.2, 2},  // before the last frame read: rewinds
+        {0.7, 7},  // forward from the current position
+        {0.75, 8}, // nearest timestamp, halves away from zero
+        {0.0, 0},  {0.81, 8}, {-1.0, 0}, {0.9, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        std::string payload;
+        ASSERT_EQ(reader.seek(c.seconds), 0);
+        EXPECT_EQ(nextTimestamp(reader, &payload), c.timestamp);
+        EXPECT_EQ(payload, counting(10)[c.timestamp].payload);
+    }
+}
+
+TEST_F(IvfReaderTest, SeekingPastTheEndFailsAndKeepsThePosition) {
+    ASSERT_EQ(open(ivf(counting(5), 10, 1)), 0);
+    EXPECT_EQ(nextTimestamp(reader), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(reader.seek(0.55), -1);
+    EXPECT_EQ(reader.seek(1e300), 0); // not a timestamp: taken as 0
+    EXPECT_EQ(nextTimestamp(reader), 0);
+    EXPECT_EQ(reader.seek(100.0), -1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("Failed to seek: ", 0), 0u) << err;
+    EXPECT_EQ(nextTimestamp(reader), 1);
+}
+
+TEST_F(IvfReaderTest, RefusesFilesItCannotPlay) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message; // "PATH" stands for the file
+    };
+    const Case cases[] = {
+        {"wrong signature", ivf(counting(2), 30, 1, -1, "AV01", "RIFF"),
+         "PATH is not an IVF file [tag=RIFF|0x52494646]\n"},
+        {"VP9", ivf(counting(2), 30, 1, -1, "VP90"),
+         "PATH is not an AV1 file [tag=VP90|0x56503930]\n"},
+        {"short header", ivf({}).substr(0, 20),
+         "Failed to read stream header: unexpected end of file\n"},
+        {"header only", ivf({}, 30, 1, 5), "PATH holds no frames\n"},
+        {"rate 0", ivf(counting(2), 0, 1),
+         "PATH has no usable frame rate [rate=0 scale=1 frames=2]\n"},
+        {"scale 0", ivf(counting(2), 30, 0),
+         "PATH has no usable frame rate [rate=30 scale=0 frames=2]\n"},
+        {"count 0", ivf(counting(2), 30, 1, 0),
+         "PATH has no usable frame rate [rate=30 scale=1 frames=0]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(open(c.bytes), -1);
+        std::string expected = c.message;
+        if (auto at = expected.find("PATH"); at != std::string::npos)
+            expected.replace(at, 4, path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+        EXPECT_EQ(nextTimestamp(reader), -1); // nothing left open to read from
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(reader.open(dir.file("missing.ivf").c_str(), info), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to open " + dir.file("missing.ivf") + ": No such file or directory\n");
+}
+
+TEST_F(IvfReaderTest, DamagedFrameSizesStopReadingWithoutAllocating) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int goodFrames;
+    };
+    std::vector<Frame> oversized = counting(4);
+    oversized[2].storedSize = 0xfffffff0u;
+    std::string truncated = ivf(counting(3));
+    truncated.resize(truncated.size() - 2);
+    const Case cases[] = {{"oversized", ivf(oversized), 2}, {"truncated", truncated, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(open(c.bytes), 0);
+        // Only the frames that fit count towards the rate: 2 frames of 4 (or 3) claimed.
+        EXPECT_NE(info.rateNumerator, 0u);
+        for (int i = 0; i < c.goodFrames; ++i)
+            EXPECT_EQ(nextTimestamp(reader), i);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(nextTimestamp(reader), -1);
+        EXPECT_EQ(reader.seek(10.0), -1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Failed to read frame data: " + path + ": frame at offset"),
+                  std::string::npos)
+            << err;
+        // The reader stays usable.
+        ASSERT_EQ(reader.seek(0.0), 0);
+        EXPECT_EQ(nextTimestamp(reader), 0);
+    }
+}
+
+} // namespace

@@ -72,6 +72,10 @@ public:
 
     // Debug view of the group: a window (or an inline block) with one tab per kind. True when
     // nothing was drawn because the window is closed.
+    // Deletes every object and subgroup the group owns, as its destruction does; the group
+    // stays usable and empty. Lets the runtime release GL objects while the context exists.
+    void deleteEverything();
+
     bool view(bool asWindow);
     void setViewOpen(bool open) { viewOpen = open; }
     bool isViewOpen() const { return viewOpen; }

@@ -44,6 +44,12 @@ unsigned readTargetFps() {
 } // namespace
 
 Demo::~Demo() {
+    // GL objects go while their context still exists: without one the GL loader aborts.
+    if (demoWindow.getHandle()) {
+        demoWindow.makeCurrent();
+        deleteParts();
+        rootGroup.deleteEverything();
+    }
     imguiContext.shutdown();
     demoWindow.destroy();
     delete syncRocket;
@@ -229,8 +235,8 @@ void Demo::frameLoop() {
     GLFWwindow* window = demoWindow.getHandle();
     double lastFrameTime = 0.0;
     int previousF11 = 0;
-    // In production mode a turn whose timeline reached the duration is the last: the
-    // fixed-step clock set to the duration rounds down and might never reach it again.
+    // In production mode the turn in which the timeline stopped at the duration is the last:
+    // the fixed-step clock held there rounds down and might never reach the duration again.
     bool reachedEnd = false;
     debugView = false;
     bool useTarget = demoWindow.getScale() != 1.0f || demoWindow.isVideoExport();
@@ -244,7 +250,9 @@ void Demo::frameLoop() {
 
         imguiContext.newFrame();
         demoTimeline.update();
-        if (demoTimeline.isProdMode() && demoTimeline.getTime() >= demoTimeline.getDuration())
+        // The timeline held the clock at the duration: this turn shows nothing new.
+        if (demoTimeline.isProdMode() && demoTimeline.getState() == TimelineStopped &&
+            demoTimeline.getTime() >= demoTimeline.getDuration())
             reachedEnd = true;
 
         if (useTarget)
@@ -294,7 +302,7 @@ void Demo::frameLoop() {
         demoTimeline.endFrame();
         demoTimer.tick();
 
-        if (demoWindow.isVideoExport()) {
+        if (demoWindow.isVideoExport() && !reachedEnd) {
             IFramebuffer* previous = currentFramebuffer;
             dynamicResolutionTarget->bind(GL_READ_FRAMEBUFFER);
             videoExporter.writeFrame(&musicPlayer);

@@ -1,0 +1,223 @@
+// The player end to end: the demoplayer executable run on scripts derived from the sample
+// production, under the test's X display, each run bounded by a time-out.
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using nlohmann::json;
+
+const std::string demoDir = DEMO_SOURCE_DIR "/demo";
+
+struct PlayerRun {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A short production-mode script at 320x180 that reads the sample production's files.
+json baseScript() {
+    std::ifstream in(demoDir + "/script.json");
+    json script = json::parse(in);
+    script["prodMode"] = true;
+    script["duration"] = 1.0;
+    script["window"]["width"] = 320;
+    script["window"]["height"] = 180;
+    script["window"]["autostart"] = true;
+    script["window"]["windowed"] = true;
+    script["window"]["vsync"] = false;
+    script["videoExport"]["doExport"] = false;
+    return script;
+}
+
+PlayerRun runPlayer(const testsupport::TempDir& dir, const std::string& scriptFile) {
+    PlayerRun run;
+    std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+    std::string command = "cd '" + demoDir + "' && timeout 120 '" DEMO_BINARY_DIR
+                          "/demoplayer' '" + scriptFile + "' >'" + out + "' 2>'" + err + "'";
+    int status = std::system(command.c_str());
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = slurp(out);
+    run.err = slurp(err);
+    return run;
+}
+
+PlayerRun runScript(const testsupport::TempDir& dir, const json& script) {
+    return runPlayer(dir, dir.write("script.json", script.dump(2)));
+}
+
+} // namespace
+
+TEST(DemoPlayer, ProductionModeEndsWithExitCodeZero) {
+    for (double duration : {1.0, 0.0}) {
+        testsupport::TempDir dir;
+        json script = baseScript();
+        script["duration"] = duration;
+        PlayerRun run = runScript(dir, script);
+        EXPECT_EQ(run.code, 0) << duration << "\n" << run.out << run.err;
+        EXPECT_NE(run.out.find("load timeline...\nload rocket...\nload bass.dll.."),
+                  std::string::npos);
+        EXPECT_NE(run.out.find("init common stuff..."), std::string::npos);
+        EXPECT_NE(run.out.find("renderer: "), std::string::npos);
+    }
+}
+
+TEST(DemoPlayer, FailedStartUpsExitWithCodeOneAndTheirMessage) {
+    struct Case {
+        const char* what;
+        std::function<std::string(const testsupport::TempDir&)> script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing script", [](auto& d) { return d.file("absent.json"); },
+         "exception! unable to load demo script!"},
+        {"broken JSON", [](auto& d) { return d.write("s.json", "{\"prodMode\": tru"); },
+         "exception! [json.exception.parse_error"},
+        {"missing key",
+         [](auto& d) {
+             json s = baseScript();
+             s["window"].erase("caption");
+             return d.write("s.json", s.dump());
+         },
+         "exception! [json.exception.type_error.302] type must be string, but is null"},
+        {"missing dynamic-resolution shader",
+         [](auto& d) {
+             json s = baseScript();
+             s["dynamicResoultion"]["fragmentShader"] = "shaders/absent.frag";
+             return d.write("s.json", s.dump());
+         },
+         "shaders/absent.frag"},
+        {"frame rate of 0",
+         [](auto& d) {
+             json s = baseScript();
+             s["videoExport"]["targetFPS"] = 0;
+             return d.write("s.json", s.dump());
+         },
+         "exception! \"videoExport\".\"targetFPS\" must be a positive frame rate"},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        PlayerRun run = runPlayer(dir, c.script(dir));
+        EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
+    }
+}
+
+TEST(DemoPlayer, ExportsEveryFrameUpToTheDurationWithTheSoundtrack) {
+    struct Case {
+        int fps;
+        double duration;
+        int frames;
+    };
+    // Frames at 0, 1/fps, ... up to the duration itself when it falls on a step.
+    const Case cases[] = {{10, 2.0, 21}, {30, 1.01, 31}};
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        json script = baseScript();
+        script["duration"] = c.duration;
+        script["videoExport"]["doExport"] = true;
+        script["videoExport"]["targetFPS"] = c.fps;
+        script["videoExport"]["execPath"] = "ffmpeg";
+        script["videoExport"]["params"] = "-loglevel error -c:v ffv1 -c:a pcm_s16le";
+        script["videoExport"]["outFile"] = dir.file("out.mkv");
+        PlayerRun run = runScript(dir, script);
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        std::string probe = dir.file("probe.txt");
+        std::string command = "ffprobe -v error -count_frames -show_entries "
+                              "stream=codec_type,nb_read_frames,width,height -of compact '" +
+                              dir.file("out.mkv") + "' > '" + probe + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::string streams = slurp(probe);
+        EXPECT_NE(streams.find("codec_type=video|width=320|height=180|nb_read_frames=" +
+                               std::to_string(c.frames) + "\n"),
+                  std::string::npos)
+            << streams;
+        EXPECT_NE(streams.find("codec_type=audio"), std::string::npos) << streams;
+    }
+}
+
+namespace {
+
+// A sync editor on a loopback port that seeks the player backwards twice.
+class BackwardsEditor {
+public:
+    BackwardsEditor() {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener, 1);
+        socklen_t length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        worker = std::thread([this] { serve(); });
+    }
+    ~BackwardsEditor() {
+        worker.join();
+        close(listener);
+    }
+    int port = 0;
+    bool greeted = false;
+
+private:
+    void serve() {
+        timeval timeout{20, 0};
+        setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        int peer = accept(listener, nullptr, nullptr);
+        if (peer < 0)
+            return;
+        setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        char hello[19];
+        if (recv(peer, hello, sizeof hello, MSG_WAITALL) == 19 &&
+            std::string(hello, 19) == "hello, synctracker!") {
+            send(peer, "hello, demo!", 12, MSG_NOSIGNAL);
+            greeted = true;
+            for (unsigned row : {24u, 8u, 0u}) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                unsigned char command[5] = {3, 0, 0, 0, static_cast<unsigned char>(row)};
+                send(peer, command, sizeof command, MSG_NOSIGNAL);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        close(peer); // a lost link resumes playback
+    }
+    int listener = -1;
+    std::thread worker;
+};
+
+} // namespace
+
+TEST(DemoPlayer, SurvivesTimeMovingBackwards) {
+    testsupport::TempDir dir;
+    BackwardsEditor editor;
+    json script = baseScript();
+    script["duration"] = 2.0;
+    script["rocket"]["remote"] = true;
+    script["rocket"]["remoteServer"] = "127.0.0.1:" + std::to_string(editor.port);
+    PlayerRun run = runScript(dir, script);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_TRUE(editor.greeted);
+}

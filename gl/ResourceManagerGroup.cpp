@@ -79,7 +79,9 @@ ResourceManagerGroup::ResourceManagerGroup(const char* name) : name(name) {}
 
 ResourceManagerGroup::ResourceManagerGroup(std::string name) : name(std::move(name)) {}
 
-ResourceManagerGroup::~ResourceManagerGroup() { deleteEverything(); }
+ResourceManagerGroup::~ResourceManagerGroup() {
+    deleteEverything();
+}
 
 void ResourceManagerGroup::deleteEverything() {
     deleteAll(vbos);

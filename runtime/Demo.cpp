@@ -197,8 +197,8 @@ void Demo::printGlLimits() {
     glGetIntegerv(GL_MAX_COMPUTE_WORK_GROUP_INVOCATIONS, &invocations);
     std::printf("max global (total) work group counts x:%i y:%i z:%i\n", count[0], count[1],
                 count[2]);
-    std::printf("max global (total) work group size x:%i y:%i z:%i, total: %i\n", size[0],
-                size[1], size[2], invocations);
+    std::printf("max global (total) work group size x:%i y:%i z:%i, total: %i\n", size[0], size[1],
+                size[2], invocations);
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("gl version: %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     std::fflush(stdout);
@@ -318,8 +318,8 @@ void Demo::resolveDynamicResolution() {
     glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    auto* color = static_cast<Texture*>(
-        dynamicResolutionTarget->getFramebuffer().getLocalTexture("color"));
+    auto* color =
+        static_cast<Texture*>(dynamicResolutionTarget->getFramebuffer().getLocalTexture("color"));
     color->bind(0);
     ShaderProgram& program = dynamicResolutionTarget->getProgram();
     program.use();

@@ -2,10 +2,18 @@
 
 // The content (text renderers, post-processing chain, parts) joins the runtime here.
 
-bool Demo::initTextRenderers() { return true; }
+bool Demo::initTextRenderers() {
+    return true;
+}
 
-bool Demo::initParts() { return true; }
+bool Demo::initParts() {
+    return true;
+}
 
-bool Demo::renderEffector(double) { return true; }
+bool Demo::renderEffector(double) {
+    return true;
+}
 
-void Demo::deleteParts() { parts.clear(); }
+void Demo::deleteParts() {
+    parts.clear();
+}

@@ -55,8 +55,8 @@ json baseScript() {
 PlayerRun runPlayer(const testsupport::TempDir& dir, const std::string& scriptFile) {
     PlayerRun run;
     std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    std::string command = "cd '" + demoDir + "' && timeout 120 '" DEMO_BINARY_DIR
-                          "/demoplayer' '" + scriptFile + "' >'" + out + "' 2>'" + err + "'";
+    std::string command = "cd '" + demoDir + "' && timeout 120 '" DEMO_BINARY_DIR "/demoplayer' '" +
+                          scriptFile + "' >'" + out + "' 2>'" + err + "'";
     int status = std::system(command.c_str());
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = slurp(out);

@@ -104,7 +104,7 @@ TEST(RocketCallbacks, PlayPauseAndSeekMoveClockMusicAndState) {
         int after;
     };
     const Case cases[] = {
-        {TimelineStopped, "play", TimelinePlaying}, {TimelinePlaying, "play", TimelinePlaying},
+        {TimelineStopped, "play", TimelinePlaying},  {TimelinePlaying, "play", TimelinePlaying},
         {TimelinePlaying, "pause", TimelineRefresh}, {TimelineStopped, "pause", TimelineStopped},
         {TimelineStopped, "seek", TimelineRefresh},  {TimelinePlaying, "seek", TimelinePlaying},
     };

@@ -1,0 +1,97 @@
+#include "gl/Shader.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+bool Shader::create(GLenum newType) {
+    if (newType != 0) {
+        type = newType;
+    }
+    handle = glCreateShader(type);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool Shader::show() {
+    return true;
+}
+
+Shader& Shader::loadFromFile(std::string file) {
+    fileName = std::move(file);
+    source.clear();
+    std::ifstream in(fileName, std::ios::binary);
+    if (in) {
+        source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return *this;
+}
+
+Shader& Shader::setSource(const char* text) {
+    return setSource(std::string(text ? text : ""));
+}
+
+Shader& Shader::setSource(std::string text) {
+    source = std::move(text);
+    return *this;
+}
+
+bool Shader::compile(const char* text) {
+    return compile(std::string(text ? text : ""));
+}
+
+bool Shader::compile(const std::string& text) {
+    setSource(std::string(text));
+    return compile();
+}
+
+bool Shader::compile() {
+    const char* text = source.c_str();
+    glShaderSource(handle, 1, &text, nullptr);
+    glCompileShader(handle);
+    GLint status = GL_FALSE;
+    glGetShaderiv(handle, GL_COMPILE_STATUS, &status);
+    compiled = status == GL_TRUE;
+    return compiled;
+}
+
+bool Shader::setFileName(std::string file) {
+    fileName = std::move(file);
+    return false;
+}
+
+bool Shader::save() {
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    out << source;
+    out.close();
+    return !out.fail();
+}
+
+std::string Shader::getInfoLog() {
+    GLint length = 0;
+    glGetShaderiv(handle, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0) {
+        return {};
+    }
+    std::vector<char> log(static_cast<size_t>(length), '\0');
+    glGetShaderInfoLog(handle, length, nullptr, log.data());
+    return std::string(log.data());
+}
+
+bool Shader::addProgram(ShaderProgram* program) {
+    programs.insert(program);
+    return false;
+}
+
+bool Shader::removeProgram(ShaderProgram* program) {
+    programs.erase(program);
+    return false;
+}
+
+bool Shader::showEditor() {
+    return editorOpen;
+}
+
+bool Shader::dispatchCompute(GLuint x, GLuint y, GLuint z) {
+    glDispatchCompute(x, y, z);
+    return glGetError() == GL_NO_ERROR;
+}

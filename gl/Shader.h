@@ -1,0 +1,56 @@
+#pragma once
+
+#include "gl/BaseGLObject.h"
+
+#include <set>
+#include <string>
+
+class ShaderProgram;
+
+// One GLSL shader stage: its source text, the file it came from, the result of its last compile
+// and the programs it is attached to (so an edited shader can relink them).
+class Shader : public BaseGLObject {
+public:
+    Shader(GLenum type, std::string name) : BaseGLObject(std::move(name)), type(type) {}
+
+    // Makes the GL shader of the given stage, or of the stored stage when type is 0.
+    bool create(GLenum type) override;
+    // Entry in the resource tree view.
+    bool show() override;
+    // Reads the whole file into the source; an unreadable file leaves the source empty.
+    virtual Shader& loadFromFile(std::string file);
+    virtual Shader& setSource(const char* source);
+    virtual Shader& setSource(std::string source);
+    // Deletes no GL shader object and touches none of its programs: they may be gone already.
+    virtual ~Shader() = default;
+    virtual bool compile(const char* source);
+    virtual bool compile(const std::string& source);
+    // Compiles the stored source; the result is the compile status.
+    virtual bool compile();
+    virtual bool setFileName(std::string file);
+    // Writes the source to the file; true when it was written whole.
+    virtual bool save();
+    virtual std::string getInfoLog();
+    virtual bool addProgram(ShaderProgram* program);
+    virtual bool removeProgram(ShaderProgram* program);
+
+    GLenum getType() const { return type; }
+    const std::string& getFileName() const { return fileName; }
+    const std::string& getSource() const { return source; }
+    bool isCompiled() const { return compiled; }
+    const std::set<ShaderProgram*>& getPrograms() const { return programs; }
+    void setEditorOpen(bool open) { editorOpen = open; }
+    // Editor window, drawn while it is open; returns whether it stays open.
+    bool showEditor();
+    // Dispatches whatever program is in use; the shader itself plays no part.
+    bool dispatchCompute(GLuint x, GLuint y, GLuint z);
+
+private:
+    bool compiled = false;
+    std::set<ShaderProgram*> programs;
+    std::string source;
+    std::string fileName;
+    GLenum type;
+    bool editorOpen = false;
+    std::string statusText;
+};

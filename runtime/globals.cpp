@@ -1,0 +1,7 @@
+// The process-lifetime globals are all defined here, in their construction order; they are
+// destroyed in reverse order at exit, so the order decides what still exists when the window
+// and its GL context are gone: musicPlayer, demoTimeline, demoTimer, rocketCallbacks,
+// rootGroup, demoWindow, imguiContext, demoScript, scriptPath, videoExporter, postfxChain, demo.
+#include "runtime/DemoWindow.h"
+
+DemoWindow demoWindow;

@@ -2,9 +2,11 @@
 // destroyed in reverse order at exit, so the order decides what still exists when the window
 // and its GL context are gone: musicPlayer, demoTimeline, demoTimer, rocketCallbacks,
 // rootGroup, demoWindow, imguiContext, demoScript, scriptPath, videoExporter, postfxChain, demo.
+#include "gl/ResourceManagerGroup.h"
 #include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
 
+ResourceManagerGroup rootGroup("root");
 DemoWindow demoWindow;
 nlohmann::json demoScript;
 std::string scriptPath;

@@ -1,0 +1,89 @@
+#include "runtime/ImguiContext.h"
+
+#include <epoxy/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+
+namespace {
+
+// Handed to ImGui when the GLFW clock went backwards (pause, scrub, set-row): ImGui aborts on
+// a delta that is not positive.
+constexpr float fallbackDeltaTime = 1.0f / 1000.0f;
+
+} // namespace
+
+ImguiContext::~ImguiContext() {
+    if (initialised)
+        shutdown();
+}
+
+bool ImguiContext::init(GLFWwindow* window, int configFlags) {
+    context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    ImGui::GetIO().ConfigFlags |= configFlags;
+    if (!ImGui_ImplGlfw_InitForOpenGL(window, true))
+        return true;
+    if (!ImGui_ImplOpenGL3_Init("#version 410 core"))
+        return true;
+    ImGui::StyleColorsDark();
+    this->window = window;
+    initialised = true;
+    return false;
+}
+
+void ImguiContext::makeCurrent() {
+    ImGui::SetCurrentContext(context);
+}
+
+void ImguiContext::newFrame() {
+    makeCurrent();
+    glfwPollEvents();
+    // Without backends ImGui cannot start a frame; events are still polled for the caller.
+    if (!initialised)
+        return;
+    // ImGui asserts on a second NewFrame within one frame.
+    if (context->WithinFrameScope)
+        ImGui::EndFrame();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    if (!(io.DeltaTime > 0.0f))
+        io.DeltaTime = fallbackDeltaTime;
+    ImGui::NewFrame();
+}
+
+void ImguiContext::render() {
+    if (!initialised)
+        return;
+    ImGui::Render();
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+#ifdef IMGUI_HAS_VIEWPORT
+    if (ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_ViewportsEnable) {
+        // Secondary viewports make their own contexts current.
+        GLFWwindow* current = glfwGetCurrentContext();
+        ImGui::UpdatePlatformWindows();
+        ImGui::RenderPlatformWindowsDefault();
+        glfwMakeContextCurrent(current);
+    }
+#endif
+}
+
+void ImguiContext::shutdown() {
+    if (initialised) {
+        makeCurrent();
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplGlfw_Shutdown();
+        ImGui::DestroyContext(context);
+        context = nullptr;
+    }
+    initialised = false;
+}

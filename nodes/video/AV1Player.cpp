@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -70,6 +71,16 @@ void unpackInto(BufferObject& buffer, Texture2D& texture, const glm::ivec2& size
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer.getHandle());
     texture.subImage(0, glm::ivec2(0), size, format, GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+}
+
+// A frame number from a time the owner passed: converting a double out of the u64 range is
+// undefined, and a sync track can hold any value.
+uint64_t toFrameIndex(double frame) {
+    if (!(frame > 0.0))
+        return 0;
+    if (frame >= 18446744073709551616.0)
+        return UINT64_MAX;
+    return uint64_t(frame);
 }
 
 } // namespace
@@ -229,7 +240,7 @@ bool AV1Player::process(double time) {
 
 bool AV1Player::seek(double time, double frame) {
     lastTime = time;
-    frameCounter = uint64_t(frame);
+    frameCounter = toFrameIndex(frame);
     decoder.post(DecoderRequestType::Seek, frameCounter);
     decoder.post(DecoderRequestType::Decode, uint64_t(fps * 0.2));
     return true;

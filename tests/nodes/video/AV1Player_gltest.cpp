@@ -1,0 +1,327 @@
+#include "nodes/video/AV1Player.h"
+
+#include "gl/Texture2D.h"
+#include "tests/support/GlContext.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Ycc {
+    int y, cb, cr;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+// What the composer should make of the samples: full-range BT.709.
+Rgb toRgb(Ycc c) {
+    const double y = c.y / 255.0, cb = c.cb / 255.0 - 0.5, cr = c.cr / 255.0 - 0.5;
+    const auto byte = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    return {byte(y + 1.5748 * cr), byte(y - 0.1873 * cb - 0.4681 * cr), byte(y + 1.8556 * cb)};
+}
+
+// A raw clip: each frame's samples from a function of (frame, plane, x, y); plane 0 is luma.
+struct RawClip {
+    const char* pixFmt;
+    int width, height, frames;
+    int chromaShiftX, chromaShiftY; // -1: no chroma planes
+    std::function<int(int frame, int plane, int x, int y)> sample;
+};
+
+class AV1PlayerTest : public GlTest {
+protected:
+    static void SetUpTestSuite() {
+        GlTest::SetUpTestSuite();
+        dir = std::make_unique<testsupport::TempDir>();
+    }
+    static void TearDownTestSuite() { dir.reset(); }
+
+    // Encodes the clip losslessly, so the decoded samples are the ones written, with a key
+    // frame (and sequence header) every 10 frames.
+    static std::string encode(const std::string& name, const RawClip& clip) {
+        std::string bytes;
+        const int planes = clip.chromaShiftX < 0 ? 1 : 3;
+        for (int f = 0; f < clip.frames; ++f)
+            for (int p = 0; p < planes; ++p) {
+                const int sx = p == 0 ? 0 : clip.chromaShiftX, sy = p == 0 ? 0 : clip.chromaShiftY;
+                const int w = (clip.width + (1 << sx) - 1) >> sx;
+                const int h = (clip.height + (1 << sy) - 1) >> sy;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        bytes += char(clip.sample(f, p, x, y));
+            }
+        const std::string raw = dir->write(name + ".yuv", bytes);
+        const std::string ivf = dir->file(name + ".ivf");
+        const std::string command =
+            "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt " +
+            std::string(clip.pixFmt) + " -s " + std::to_string(clip.width) + "x" +
+            std::to_string(clip.height) + " -r 30 -i '" + raw +
+            "' -c:v libaom-av1 -cpu-used 8 -crf 0 -g 10 -keyint_min 10 -f ivf '" + ivf +
+            "' </dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return ivf;
+    }
+
+    // A player of the clip drawing into a fresh output texture that init allocates.
+    std::unique_ptr<AV1Player> makePlayer(const std::string& file) {
+        output = std::make_unique<Texture2D>("output");
+        auto player = std::make_unique<AV1Player>("test" + std::to_string(++players));
+        player->setVariable("filename", file);
+        player->setOutput("texture", output.get());
+        return player;
+    }
+
+    // Level 0 of the output, bottom row first.
+    std::vector<uint8_t> readOutput() {
+        const glm::ivec3 size = output->getSize();
+        std::vector<uint8_t> pixels(size_t(size.x) * size.y * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTextureImage(output->getHandle(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(pixels.size()),
+                          pixels.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        return pixels;
+    }
+
+    Rgb pixel(const std::vector<uint8_t>& pixels, int x, int yFromTop) {
+        const glm::ivec3 size = output->getSize();
+        const size_t i = (size_t(size.y - 1 - yFromTop) * size.x + x) * 4;
+        return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
+
+    static inline std::unique_ptr<testsupport::TempDir> dir;
+    static inline int players = 0;
+    std::unique_ptr<Texture2D> output;
+};
+
+void expectNear(Rgb got, Rgb want, const std::string& where) {
+    EXPECT_NEAR(got.r, want.r, 1) << where;
+    EXPECT_NEAR(got.g, want.g, 1) << where;
+    EXPECT_NEAR(got.b, want.b, 1) << where;
+}
+
+TEST_F(AV1PlayerTest, SolidColourClipsShowTheirRgbInEveryChromaLayout) {
+    const Ycc colour{128, 64, 192};
+    struct Case {
+        const char* pixFmt;
+        int shiftX, shiftY;
+        Rgb want;
+    };
+    const Case cases[] = {
+        {"yuv420p", 1, 1, toRgb(colour)},
+        {"yuv422p", 1, 0, toRgb(colour)},
+        {"yuv444p", 0, 0, toRgb(colour)},
+        {"gray", -1, -1, {128, 128, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixFmt);
+        const std::string file =
+            encode(std::string("solid_") + c.pixFmt,
+                   {c.pixFmt, 64, 48, 3, c.shiftX, c.shiftY, [&](int, int plane, int, int) {
+                        return plane == 0 ? colour.y : plane == 1 ? colour.cb : colour.cr;
+                    }});
+        auto player = makePlayer(file);
+        ASSERT_TRUE(player->init());
+        EXPECT_EQ(player->getVariable<glm::ivec2>("videoResolution"), glm::ivec2(64, 48));
+        EXPECT_EQ(output->getSize(), glm::ivec3(64, 48, 1));
+        EXPECT_EQ(output->getInternalFormat(), GLenum(GL_RGBA8));
+
+        // The caller's state survives the conversion pass.
+        glEnable(GL_BLEND);
+        glViewport(1, 2, 3, 4);
+        ASSERT_TRUE(player->process(0.0));
+        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 3, 4}));
+        glDisable(GL_BLEND);
+
+        const auto pixels = readOutput();
+        expectNear(pixel(pixels, 0, 0), c.want, "top left");
+        expectNear(pixel(pixels, 32, 24), c.want, "centre");
+        expectNear(pixel(pixels, 63, 47), c.want, "bottom right");
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+// Luma and chroma rows of these widths are not multiples of 4 bytes: a padded read would skew
+// every row after the first, or fail for a buffer too small for the padding.
+TEST_F(AV1PlayerTest, WidthsThatAreNotMultiplesOfFourUploadRowByRow) {
+    const Ycc left{40, 64, 150}, right{200, 192, 100};
+    for (const glm::ivec2 size : {glm::ivec2(90, 50), glm::ivec2(37, 21)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        const int half = size.x / 2;
+        const std::string file =
+            encode("halves" + std::to_string(size.x),
+                   {"yuv420p", size.x, size.y, 2, 1, 1, [&](int, int plane, int x, int) {
+                        const Ycc& c = (plane == 0 ? x : 2 * x) < half ? left : right;
+                        return plane == 0 ? c.y : plane == 1 ? c.cb : c.cr;
+                    }});
+        auto player = makePlayer(file);
+        ASSERT_TRUE(player->init());
+        ASSERT_TRUE(player->process(0.0));
+        const auto pixels = readOutput();
+        // Columns well inside each half, away from the chroma samples that straddle the edge.
+        for (int y = 0; y < size.y; ++y) {
+            expectNear(pixel(pixels, 2, y), toRgb(left), "left, row " + std::to_string(y));
+            expectNear(pixel(pixels, size.x - 3, y), toRgb(right),
+                       "right, row " + std::to_string(y));
+        }
+    }
+}
+
+// 150 grey frames whose level tells the frame: level = 40 + frame.
+class AV1PlayerTimingTest : public AV1PlayerTest {
+protected:
+    static void SetUpTestSuite() {
+        AV1PlayerTest::SetUpTestSuite();
+        ramp = encode("ramp", {"yuv420p", 32, 16, 150, 1, 1, [](int frame, int plane, int, int) {
+                                   return plane == 0 ? 40 + frame : 128;
+                               }});
+    }
+
+    int shownFrame() {
+        const auto pixels = readOutput();
+        return pixel(pixels, 16, 8).g - 40;
+    }
+
+    // Processes the time until the frame shown has not changed for 100 ms (frames arrive from
+    // the worker thread), 5 s at most; returns that frame.
+    int settledFrame(AV1Player& player, double time) {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        int frame = -1;
+        auto since = Clock::now();
+        while (Clock::now() < deadline) {
+            player.process(time);
+            const int now = shownFrame();
+            if (now != frame) {
+                frame = now;
+                since = Clock::now();
+            } else if (Clock::now() - since > std::chrono::milliseconds(100)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return frame;
+    }
+
+    static inline std::string ramp;
+};
+
+TEST_F(AV1PlayerTimingTest, AHeldTimeKeepsShowingTheFirstPicture) {
+    auto player = makePlayer(ramp);
+    ASSERT_TRUE(player->init());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(player->process(0.0));
+        EXPECT_EQ(shownFrame(), 0) << "call " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Less than a frame's time later nothing is asked for either.
+    EXPECT_TRUE(player->process(1.0 / 60.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(player->process(1.0 / 60.0));
+    EXPECT_EQ(shownFrame(), 0);
+}
+
+TEST_F(AV1PlayerTimingTest, SteppingAndSeekingShowLaterAndEarlierFrames) {
+    auto player = makePlayer(ramp);
+    ASSERT_TRUE(player->init());
+    ASSERT_TRUE(player->process(0.0));
+
+    // Half a second on: fifteen frames more.
+    EXPECT_EQ(settledFrame(*player, 0.5), 15);
+    // Three seconds ahead: a seek to frame 16 + 90 = 106. Decoding restarts at the key frame
+    // before it; the seek's own burst of 0.2 s carries the picture a few frames past.
+    const int ahead = settledFrame(*player, 3.5);
+    EXPECT_GE(ahead, 100);
+    EXPECT_LE(ahead, 112);
+    // Backwards: a seek to frame 106 - 90 = 16.
+    const int back = settledFrame(*player, 0.5);
+    EXPECT_GE(back, 10);
+    EXPECT_LE(back, 22);
+    // On from there by 4.5 frames' time: whole frames only, the rest waits for the next step.
+    EXPECT_EQ(settledFrame(*player, 0.65), back + 4);
+    EXPECT_EQ(settledFrame(*player, 0.67), back + 5);
+}
+
+// The clip of the sample production plays: 320x180 at 30 fps, the picture changing over time.
+TEST_F(AV1PlayerTest, SampleProductionClipPlays) {
+    auto player = makePlayer(std::string(DEMO_SOURCE_DIR) + "/demo/video/testsrc2.ivf");
+    ASSERT_TRUE(player->init());
+    EXPECT_EQ(player->getVariable<glm::ivec2>("videoResolution"), glm::ivec2(320, 180));
+    ASSERT_TRUE(player->process(0.0));
+    const auto first = readOutput();
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    bool changed = false;
+    while (!changed && Clock::now() < deadline) {
+        player->process(1.0);
+        changed = readOutput() != first;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(changed);
+}
+
+TEST_F(AV1PlayerTest, FailuresNameTheNodeAndLeaveItUninitialised) {
+    struct Case {
+        const char* filename; // nullptr: not set
+        const char* message;
+    };
+    const std::string missing = dir->file("missing.ivf");
+    const Case cases[] = {
+        {nullptr, "::init() error: no filename passed!"},
+        {missing.c_str(), "::init() error: unable to init decoder!"},
+    };
+    for (const Case& c : cases) {
+        AV1Player player("broken");
+        if (c.filename)
+            player.setVariable("filename", std::string(c.filename));
+        EXPECT_FALSE(player.process(0.0)) << "before init";
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(player.init());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("AV1Player->broken") + c.message + "\n"), std::string::npos)
+            << err;
+        EXPECT_FALSE(player.process(0.0)) << "after a failed init";
+    }
+}
+
+TEST_F(AV1PlayerTest, TenBitPicturesInitialiseButAreNeverShown) {
+    const std::string file = dir->file("tenbit.ivf");
+    const std::string command =
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=white:size=32x16:rate=30 "
+        "-frames:v 10 -pix_fmt yuv420p10le -c:v libaom-av1 -cpu-used 8 -f ivf '" +
+        file + "' </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    auto player = makePlayer(file);
+    ASSERT_TRUE(player->init());
+    const uint8_t marker[4] = {7, 7, 7, 7};
+    glClearTexImage(output->getHandle(), 0, GL_RGBA, GL_UNSIGNED_BYTE, marker);
+
+    EXPECT_TRUE(player->process(0.0)) << "nothing to show yet is no failure";
+    bool refused = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!refused && Clock::now() < deadline) {
+        refused = !player->process(0.2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(refused);
+    const Rgb shown = pixel(readOutput(), 16, 8);
+    EXPECT_EQ(shown.r, 7);
+    EXPECT_EQ(shown.g, 7);
+    EXPECT_EQ(shown.b, 7);
+}
+
+} // namespace

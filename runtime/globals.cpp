@@ -3,6 +3,7 @@
 // and its GL context are gone: musicPlayer, demoTimeline, demoTimer, rocketCallbacks,
 // rootGroup, demoWindow, imguiContext, demoScript, scriptPath, videoExporter, postfxChain, demo.
 #include "runtime/BASSPlayer.h"
+#include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
 #include "runtime/Timer.h"
 #include "runtime/VideoExporter.h"
@@ -10,4 +11,6 @@
 BASSPlayer musicPlayer;
 Timer demoTimer;
 DemoWindow demoWindow;
+nlohmann::json demoScript;
+std::string scriptPath;
 VideoExporter videoExporter;

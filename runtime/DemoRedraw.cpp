@@ -1,0 +1,6 @@
+#include "runtime/Demo.h"
+
+bool Demo::requestRedraw() {
+    redraw = true;
+    return true;
+}

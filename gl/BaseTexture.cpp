@@ -18,9 +18,9 @@ void showViewer(Texture& texture) {
     ImGui::PushID(&texture);
     const std::string title = std::string("texture: ") + texture.getName() + "##" +
                               std::to_string(reinterpret_cast<std::uintptr_t>(&texture));
+    const glm::ivec4 rect = demoWindow.getRect();
+    ImGui::SetNextWindowSize(ImVec2(0.7f * rect.z, 0.7f * rect.w), ImGuiCond_FirstUseEver);
     if (ImGui::Begin(title.c_str(), &settings.viewerOpen, ImGuiWindowFlags_HorizontalScrollbar)) {
-        const glm::ivec4 rect = demoWindow.getRect();
-        ImGui::SetWindowSize(ImVec2(0.7f * rect.z, 0.7f * rect.w), ImGuiCond_FirstUseEver);
 
         ImGui::Text("type: %s", enumText(textureTargetNames, texture.getTarget()).c_str());
         ImGui::SameLine();

@@ -28,9 +28,9 @@ bool Shader::showEditor() {
     // After "###" the window's identity: shaders of equal names keep separate windows.
     const std::string title =
         "edit shader: " + name + "###" + std::to_string(reinterpret_cast<std::intptr_t>(this));
+    ImGui::SetNextWindowSize(ImVec2(800.0f, 600.0f), ImGuiCond_Once);
     if (ImGui::Begin(title.c_str(), &editorOpen, 0)) {
         ImGui::InputText("file name", &fileName);
-        ImGui::SetWindowSize(ImVec2(800.0f, 600.0f), ImGuiCond_Once);
         if (ImGui::Button("load")) {
             loadFromFile(fileName);
         }

@@ -4,6 +4,7 @@
 // rootGroup, demoWindow, imguiContext, demoScript, scriptPath, videoExporter, postfxChain, demo.
 #include "gl/ResourceManagerGroup.h"
 #include "runtime/BASSPlayer.h"
+#include "runtime/Demo.h"
 #include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
 #include "runtime/Timer.h"
@@ -16,3 +17,4 @@ DemoWindow demoWindow;
 nlohmann::json demoScript;
 std::string scriptPath;
 VideoExporter videoExporter;
+Demo demo;

@@ -13,10 +13,6 @@
 #include <memory>
 #include <string>
 
-// The demo object belongs to the runtime; until it defines one, these tests bring their own.
-__attribute__((weak)) Demo demo;
-__attribute__((weak)) Demo::~Demo() {}
-
 namespace {
 
 const char* kVertex = "#version 450\nvoid main() { gl_Position = vec4(0.0); }\n";

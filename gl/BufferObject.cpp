@@ -1,6 +1,9 @@
 #include "gl/BufferObject.h"
 
+#include "gl/GlEnumNames.h"
 #include "gl/glCheck.h"
+
+#include <imgui.h>
 
 #include <cstdio>
 
@@ -37,6 +40,11 @@ bool BufferObject::create(GLenum target) {
 }
 
 bool BufferObject::show() {
+    if (ImGui::TreeNode(getName())) {
+        ImGui::Text("handle: %d", handle);
+        ImGui::Text("type: %s", enumText(bufferTargetNames, target).c_str());
+        ImGui::TreePop();
+    }
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "gl/Texture1D.h"
 #include "gl/Texture2D.h"
 
+#include <imgui.h>
+
 #include <memory>
 #include <stdexcept>
 
@@ -28,6 +30,26 @@ bool Framebuffer::create(GLenum) {
 }
 
 bool Framebuffer::show() {
+    if (!ImGui::TreeNode(getName())) {
+        return true;
+    }
+    ImGui::Text("handle: %d", handle);
+    if (ImGui::TreeNode("local textures")) {
+        for (auto& [localName, texture] : localTextures) {
+            if (texture != nullptr) {
+                texture->show();
+            }
+        }
+        ImGui::TreePop();
+    }
+    if (ImGui::TreeNode("attach mapping")) {
+        for (auto& [attachment, texture] : attachments) {
+            ImGui::Text("%d : %s", static_cast<int>(attachment),
+                        texture != nullptr ? texture->getName() : "(none)");
+        }
+        ImGui::TreePop();
+    }
+    ImGui::TreePop();
     return true;
 }
 

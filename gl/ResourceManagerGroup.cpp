@@ -1,5 +1,9 @@
 #include "gl/ResourceManagerGroup.h"
 
+#include "nodes/BaseNode.h"
+
+#include <imgui.h>
+
 #include "gl/BufferObject.h"
 #include "gl/Framebuffer.h"
 #include "gl/PostfxStage.h"
@@ -242,7 +246,66 @@ void ResourceManagerGroup::deletePostfxStage(std::string name) {
     deleteEntry(postfxStages, "deletePostfxStage", this->name, ": postfx stage ", name);
 }
 
-// The tree view is drawn by the debug interface; until it is there nothing is drawn.
-bool ResourceManagerGroup::view(bool) {
-    return true;
+namespace {
+
+// One tab listing a map's objects through `entry`; skipped when the map is empty.
+template <typename Map, typename Entry> void tab(const char* label, Map& map, Entry entry) {
+    if (map.empty() || !ImGui::BeginTabItem(label)) {
+        return;
+    }
+    ImGui::Text("%d elements", static_cast<int>(map.size()));
+    for (auto& [key, object] : map) {
+        if (object != nullptr) {
+            entry(key, object);
+        }
+    }
+    ImGui::EndTabItem();
+}
+
+} // namespace
+
+bool ResourceManagerGroup::view(bool asWindow) {
+    if (asWindow) {
+        if (!viewOpen) {
+            return true;
+        }
+        ImGui::SetNextWindowSize(ImVec2(800.0f, 400.0f), ImGuiCond_Once);
+        ImGui::Begin(("view: " + name).c_str(), &viewOpen, 0);
+    }
+    if (ImGui::BeginTabBar("", 0)) {
+        auto show = [](const std::string&, auto* object) { object->show(); };
+        tab("VBOs", vbos, show);
+        tab("EBOs", ebos, show);
+        tab("other buffers", otherBuffers, show);
+        tab("VAOs", vaos, show);
+        tab("shaders", shaders, show);
+        tab("textures", textures, show);
+        tab("samplers", samplers, show);
+        tab("framebuffers", framebuffers, show);
+        tab("postfx stages", postfxStages, show);
+        tab("nodes", nodes, show);
+        // An open tree node opens the subgroup's own window, drawn below.
+        tab("subgroups", subgroups, [](const std::string& key, ResourceManagerGroup* group) {
+            const bool open = ImGui::TreeNode(key.c_str());
+            group->setViewOpen(open);
+            if (open) {
+                ImGui::TreePop();
+            }
+        });
+        ImGui::EndTabBar();
+    }
+    if (asWindow) {
+        ImGui::End();
+    }
+    for (auto& [key, shader] : shaders) {
+        if (shader != nullptr) {
+            shader->showEditor();
+        }
+    }
+    for (auto& [key, group] : subgroups) {
+        if (group != nullptr) {
+            group->view(true);
+        }
+    }
+    return false;
 }

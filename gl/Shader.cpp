@@ -1,10 +1,19 @@
 #include "gl/Shader.h"
 
+#include "gl/GlEnumNames.h"
+#include "gl/GlslLanguage.h"
+#include "gl/ShaderProgram.h"
+
+#include <imgui.h>
+
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 bool Shader::create(GLenum newType) {
+    editor.setLanguageDefinition(glslLanguageDefinition());
+    editor.setTabSize(4);
+    editor.setShowWhitespaces(false);
     if (newType != 0) {
         type = newType;
     }
@@ -13,6 +22,23 @@ bool Shader::create(GLenum newType) {
 }
 
 bool Shader::show() {
+    if (!ImGui::TreeNode(getName())) {
+        return true;
+    }
+    ImGui::Text("type: %s", enumText(shaderTypeNames, type).c_str());
+    ImGui::Text("file name: %s", fileName.c_str());
+    if (ImGui::Button("open editor")) {
+        editorOpen = true;
+    }
+    if (ImGui::TreeNode("linked programs")) {
+        for (ShaderProgram* program : programs) {
+            if (program != nullptr) {
+                program->show();
+            }
+        }
+        ImGui::TreePop();
+    }
+    ImGui::TreePop();
     return true;
 }
 
@@ -23,6 +49,7 @@ Shader& Shader::loadFromFile(std::string file) {
     if (in) {
         source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    editor.setText(source);
     return *this;
 }
 
@@ -32,6 +59,7 @@ Shader& Shader::setSource(const char* text) {
 
 Shader& Shader::setSource(std::string text) {
     source = std::move(text);
+    editor.setText(source);
     return *this;
 }
 
@@ -85,10 +113,6 @@ bool Shader::addProgram(ShaderProgram* program) {
 bool Shader::removeProgram(ShaderProgram* program) {
     programs.erase(program);
     return false;
-}
-
-bool Shader::showEditor() {
-    return editorOpen;
 }
 
 bool Shader::dispatchCompute(GLuint x, GLuint y, GLuint z) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gl/BaseGLObject.h"
+#include "platform/texteditor/TextEditor.h"
 
 #include <set>
 #include <string>
@@ -42,6 +43,8 @@ public:
     void setEditorOpen(bool open) { editorOpen = open; }
     // Editor window, drawn while it is open; returns whether it stays open.
     bool showEditor();
+    const std::string& getStatusText() const { return statusText; }
+    TextEditor& getEditor() { return editor; }
     // Dispatches whatever program is in use; the shader itself plays no part.
     bool dispatchCompute(GLuint x, GLuint y, GLuint z);
 
@@ -51,6 +54,9 @@ private:
     std::string source;
     std::string fileName;
     GLenum type;
+    // Holds a copy of the source while the shader is edited.
+    TextEditor editor;
     bool editorOpen = false;
+    // "ok", the compile log, or the result of the last save.
     std::string statusText;
 };

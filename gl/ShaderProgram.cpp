@@ -1,6 +1,9 @@
 #include "gl/ShaderProgram.h"
 
+#include "gl/GlEnumNames.h"
 #include "gl/Shader.h"
+
+#include <imgui.h>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -19,6 +22,24 @@ bool ShaderProgram::create() {
 }
 
 bool ShaderProgram::show() {
+    if (!ImGui::TreeNode(getName())) {
+        return true;
+    }
+    if (ImGui::TreeNode("linked shaders")) {
+        for (auto& [stage, stageShaders] : shaders) {
+            // Labelled by the stage; the shaders' entries nest as deep as the user opens them.
+            if (ImGui::TreeNode(enumText(shaderTypeNames, stage).c_str())) {
+                for (Shader* shader : stageShaders) {
+                    if (shader != nullptr) {
+                        shader->show();
+                    }
+                }
+                ImGui::TreePop();
+            }
+        }
+        ImGui::TreePop();
+    }
+    ImGui::TreePop();
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "gl/BufferObject.h"
 #include "gl/glCheck.h"
 
+#include <imgui.h>
+
 VertexArray::VertexArray(std::string name) : BaseGLObject(std::move(name)) {}
 
 VertexArray::VertexArray(const char* name) : VertexArray(std::string(name)) {}
@@ -21,6 +23,10 @@ VertexArray::~VertexArray() {
 }
 
 bool VertexArray::show() {
+    if (ImGui::TreeNode(getName())) {
+        ImGui::Text("handle: %d", handle);
+        ImGui::TreePop();
+    }
     return true;
 }
 

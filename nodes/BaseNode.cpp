@@ -18,15 +18,6 @@ bool BaseNode::process(double) {
     return false;
 }
 
-// The inspector belongs to the debug interface and is filled in with it.
-bool BaseNode::show() {
-    return true;
-}
-
-bool BaseNode::showInspector() {
-    return true;
-}
-
 std::map<std::string, NodeValueType>* BaseNode::getInputTypes() {
     return &inputTypes;
 }

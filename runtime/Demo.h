@@ -29,6 +29,8 @@ public:
 
     // Asks for one more drawn frame while the timeline is stopped.
     bool requestRedraw();
+    // Whether a redraw was asked for and the effector has not run since.
+    bool isRedrawRequested() const { return redraw; }
 
     // Creates the shared text renderers "textSans" and "textPixel".
     bool initTextRenderers();

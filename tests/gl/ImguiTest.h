@@ -1,0 +1,75 @@
+#pragma once
+
+#include "runtime/DemoWindow.h"
+#include "tests/support/GlContext.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <functional>
+#include <string>
+
+namespace imguitest {
+
+// What ImGui's logging wrote; it "copies to the clipboard" whenever a window ends, which also
+// ends logging, so the views' text is gathered here.
+inline std::string logged;
+
+// A Dear ImGui context without platform or renderer backend: frames are built and ended like
+// the player's, nothing is drawn. Assertions are on, so a misuse aborts the test.
+class ImguiTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1280.0f, 720.0f);
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        io.SetClipboardTextFn = [](void*, const char* text) { logged += text; };
+        demoWindow.framebufferWidth = 1000;
+        demoWindow.framebufferHeight = 800;
+    }
+    void TearDown() override {
+        ImGui::DestroyContext();
+        GlTest::TearDown();
+    }
+
+    // One frame drawing `body` inside a window with every tree node opened, up to the end of
+    // the first window it begins itself; the text it printed.
+    std::string frame(const std::function<void()>& body) {
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        ImGui::Begin("view");
+        logged.clear();
+        ImGui::LogToClipboard(16);
+        body();
+        ImGui::LogFinish();
+        ImGui::End();
+        ImGui::Render();
+        return logged;
+    }
+
+    // One frame without logging (tree nodes keep their own state).
+    void plainFrame(const std::function<void()>& body) {
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        body();
+        ImGui::Render();
+    }
+
+    // Moves the mouse to `at`, presses and releases it over three frames.
+    void click(ImVec2 at, const std::function<void()>& body) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        plainFrame(body);
+        io.MouseDown[0] = true;
+        plainFrame(body);
+        io.MouseDown[0] = false;
+        plainFrame(body);
+    }
+};
+
+} // namespace imguitest

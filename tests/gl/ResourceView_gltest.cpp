@@ -1,0 +1,78 @@
+#include "gl/ResourceManagerGroup.h"
+#include "gl/Shader.h"
+#include "gl/Texture2D.h"
+#include "nodes/BaseNode.h"
+#include "tests/gl/ImguiTest.h"
+
+#include <string>
+
+using ResourceViewTest = imguitest::ImguiTest;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A node with a group of its own and one variable of each widget family.
+class ProbeNode : public BaseNode {
+public:
+    explicit ProbeNode(ResourceManagerGroup* resources) : BaseNode("probe->test") {
+        group = resources;
+        inspectorOpen = true;
+        setVariable("enabled", true);
+        setVariable("count", 3);
+        setVariable("offset", glm::vec3(0.25f));
+        setVariable("threshold", 0.5);
+        setVariable("label", "hello");
+        variables["big"] = std::int64_t(-5);
+        variables["transform"] = glm::mat4(1.0f);
+        setRange("threshold", true, 0.0, 1.0, 2.0f);
+        setRange("offset", true, glm::vec3(0.0f), glm::vec3(1.0f), 1.0f);
+    }
+};
+
+} // namespace
+
+TEST_F(ResourceViewTest, GroupWindowTabsAndNodeInspector) {
+    ResourceManagerGroup root("top");
+    ResourceManagerGroup* sub = root.newGroup("child");
+    Texture2D* texture = root.newTexture2D("albedo", GL_TEXTURE_2D);
+    ASSERT_TRUE(texture->create(0) && texture->storage(1, GL_RGBA8, 8, 8));
+    Shader* shader = root.newFragmentShader("lighting");
+    ASSERT_TRUE(shader->create(0));
+    sub->newSampler("linear");
+    ProbeNode node(sub);
+    root.attachNode("probe", &node);
+
+    // A closed window draws nothing at all.
+    EXPECT_TRUE(root.view(true));
+
+    root.setViewOpen(true);
+    shader->setEditorOpen(true);
+    std::string text;
+    plainFrame([&] { EXPECT_FALSE(root.view(true)); });
+    EXPECT_NE(ImGui::FindWindowByName("view: top"), nullptr);
+    EXPECT_NE(ImGui::FindWindowByName(("edit shader: lighting###" +
+                                       std::to_string(reinterpret_cast<std::intptr_t>(shader)))
+                                          .c_str()),
+              nullptr);
+
+    // Inline: only the selected (first non-empty) tab's body is drawn.
+    text = frame([&] { root.view(false); });
+    EXPECT_TRUE(contains(text, "1 elements"));
+    EXPECT_TRUE(contains(text, "lighting"));
+    EXPECT_FALSE(contains(text, "albedo"));
+
+    // The node's inspector window, with every variable kind, builds without an ImGui error.
+    plainFrame([&] {
+        ImGui::Begin("host");
+        EXPECT_TRUE(node.showInspector());
+        ImGui::End();
+    });
+    EXPECT_NE(ImGui::FindWindowByName(
+                  ("node: probe->test##" + std::to_string(reinterpret_cast<std::uintptr_t>(&node)))
+                      .c_str()),
+              nullptr);
+    root.detachNode("probe");
+}

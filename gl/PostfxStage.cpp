@@ -4,6 +4,8 @@
 #include "gl/VertexTypes.h"
 #include "gl/glCheck.h"
 
+#include <imgui.h>
+
 #include <array>
 
 const char* const postfxStageVertexSource =
@@ -94,7 +96,17 @@ bool PostfxStage::bind(GLenum target) {
     return framebuffer.bind(target);
 }
 
-// The tree view is drawn by the debug interface; until it is there nothing is drawn.
+// The stage's entry in the resource tree; its shader editors are drawn only while it is open.
 bool PostfxStage::show() {
+    if (ImGui::TreeNode(name.c_str())) {
+        vertexArray.show();
+        vertexBuffer.show();
+        vertexShader.show();
+        fragmentShader.show();
+        framebuffer.show();
+        vertexShader.showEditor();
+        fragmentShader.showEditor();
+        ImGui::TreePop();
+    }
     return true;
 }

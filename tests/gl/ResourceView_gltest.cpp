@@ -1,3 +1,4 @@
+#include "gl/PostfxStage.h"
 #include "gl/ResourceManagerGroup.h"
 #include "gl/Shader.h"
 #include "gl/Texture2D.h"
@@ -75,4 +76,22 @@ TEST_F(ResourceViewTest, GroupWindowTabsAndNodeInspector) {
                       .c_str()),
               nullptr);
     root.detachNode("probe");
+}
+
+TEST_F(ResourceViewTest, StageEntryShowsItsObjectsAndShaderEditors) {
+    ResourceManagerGroup root("top");
+    PostfxStage* stage = root.newPostfxStage("tonemap");
+    stage->create();
+    stage->initGeometry();
+    stage->compileShaders("#version 450 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }");
+    std::string text = frame([&] {
+        ImGui::Begin("host");
+        ImGui::SetNextItemOpen(true);
+        EXPECT_TRUE(stage->show());
+        ImGui::End();
+    });
+    EXPECT_TRUE(contains(text, "tonemap"));
+    EXPECT_TRUE(contains(text, "vertex shader"));
+    EXPECT_TRUE(contains(text, "fragment shader"));
+    EXPECT_TRUE(contains(text, "framebuffer"));
 }

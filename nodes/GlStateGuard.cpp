@@ -13,8 +13,11 @@ GlStateGuard::GlStateGuard() {
 }
 
 GlStateGuard::~GlStateGuard() {
-    if (blend) glEnable(GL_BLEND);
-    if (depthTest) glEnable(GL_DEPTH_TEST);
-    if (stencilTest) glEnable(GL_STENCIL_TEST);
+    if (blend)
+        glEnable(GL_BLEND);
+    if (depthTest)
+        glEnable(GL_DEPTH_TEST);
+    if (stencilTest)
+        glEnable(GL_STENCIL_TEST);
     glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
 }

@@ -152,21 +152,26 @@ bool PostfxChain::init() {
 }
 
 int PostfxChain::glitchTypeForKeys(int trackType, bool bDown, bool zDown, bool mDown) {
-    if (bDown) return 1;
-    if (zDown) return 2;
-    if (mDown) return 3;
+    if (bDown)
+        return 1;
+    if (zDown)
+        return 2;
+    if (mDown)
+        return 3;
     return trackType;
 }
 
 bool PostfxChain::keyDown(int key) const {
-    if (keyQuery) return keyQuery(key);
+    if (keyQuery)
+        return keyQuery(key);
     GLFWwindow* window = demoWindow.getHandle();
     return window && glfwGetKey(window, key) == GLFW_PRESS;
 }
 
 void PostfxChain::beginFrame(double time) {
     output = currentFramebuffer;
-    if (fbPing) fbPing->bind(GL_FRAMEBUFFER);
+    if (fbPing)
+        fbPing->bind(GL_FRAMEBUFFER);
 
     exposure = track("tonemap#exposure", time);
     whiteblend = track("postfx#whiteblend", time);
@@ -226,7 +231,8 @@ void PostfxChain::render(double time) {
         bloomNode->setVariable("intensity", bloomIntensity);
         bloomNode->setVariable("thresholdSoftness", bloomThresholdSoftness);
     }
-    if (!fbPing || !fbPong || !output) return;
+    if (!fbPing || !fbPong || !output)
+        return;
 
     fbPong->bind(GL_FRAMEBUFFER);
     colorOf(fbPing)->bind(0);

@@ -80,8 +80,8 @@ nodeBloom::nodeBloom(std::string name) : BaseNode("bloom->" + name) {
         setVariable("thresholdSoft", section["thresholdSoft"].get<bool>());
         setVariable("thresholdSoftness", section["thresholdSoftness"].get<float>());
         nlohmann::json tint = section["tint"];
-        setVariable("tint", glm::vec3(tint[0].get<float>(), tint[1].get<float>(),
-                                      tint[2].get<float>()));
+        setVariable("tint",
+                    glm::vec3(tint[0].get<float>(), tint[1].get<float>(), tint[2].get<float>()));
     } else {
         setVariable("downsampleRes", downsampleRes(720));
         setVariable("inputUseMips", false);
@@ -113,7 +113,8 @@ nodeBloom::passTextureSizes(glm::ivec2 downsampleRes) {
 
 bool nodeBloom::init() {
     group = rootGroup.newGroup(getName());
-    if (!createFullscreenTriangle(group, fsVbo, fsVao)) return false;
+    if (!createFullscreenTriangle(group, fsVbo, fsVao))
+        return false;
     fb = group->newFramebuffer("fb");
     fb->create(GL_FRAMEBUFFER);
     fb->setAllDrawBuffers();
@@ -123,7 +124,8 @@ bool nodeBloom::init() {
     createPassTexture(color, downsampleRes);
     auto sizes = passTextureSizes(downsampleRes);
     for (int i = 0; i < passTextureCount; ++i) {
-        std::string passName = (i % 2 == 0 ? "h" : "v") + std::string("pass") + std::to_string(i);
+        std::string passName = i % 2 == 0 ? "hpass" : "vpass";
+        passName += std::to_string(i);
         passTextures[i] = group->newTexture2D(passName, GL_TEXTURE_2D);
         createPassTexture(passTextures[i], sizes[i]);
     }
@@ -134,7 +136,8 @@ bool nodeBloom::init() {
     linearNoMip->setParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
     postfxVert = group->newVertexShader("postfxVert");
-    if (!buildNodeVertexShader(postfxVert, postfxStageVertexSource)) return false;
+    if (!buildNodeVertexShader(postfxVert, postfxStageVertexSource))
+        return false;
 
     // The file names are required even without a "bloom" section.
     auto file = [](const char* key) {
@@ -159,7 +162,8 @@ bool nodeBloom::loadProgram(std::string fragmentFile, Shader* fragment, ShaderPr
 bool nodeBloom::process(double /*time*/) {
     Texture* input = getInput<Texture*>("in_tex").value_or(nullptr);
     Framebuffer* output = getOutput<Framebuffer*>("out_fb").value_or(nullptr);
-    if (!input || !output || !fb) return false;
+    if (!input || !output || !fb)
+        return false;
     int passes = std::clamp(std::get<int>(variables.at("passes")), 1, maxPasses);
 
     GlStateGuard state;
@@ -183,7 +187,8 @@ bool nodeBloom::process(double /*time*/) {
 void nodeBloom::thresholdPass(Texture* source, Texture* target) {
     bool useMips = getVariable<bool>("inputUseMips").value_or(false);
     source->bind(0);
-    if (!useMips) linearNoMip->bind(0);
+    if (!useMips)
+        linearNoMip->bind(0);
     fb->attach(GL_COLOR_ATTACHMENT0, target, 0);
     downsampleProg->use();
     downsampleProg->setUniform("t_source", 0);
@@ -193,14 +198,14 @@ void nodeBloom::thresholdPass(Texture* source, Texture* target) {
                                static_cast<float>(std::get<double>(variables.at("threshold"))));
     downsampleProg->setUniform(
         "g_thresholdScale", static_cast<float>(std::get<double>(variables.at("thresholdScale"))));
-    downsampleProg->setUniform(
-        "g_thresholdSoftness",
-        static_cast<float>(std::get<double>(variables.at("thresholdSoftness"))));
+    downsampleProg->setUniform("g_thresholdSoftness", static_cast<float>(std::get<double>(
+                                                          variables.at("thresholdSoftness"))));
     downsampleProg->setUniform("g_thresholdSoft",
                                std::get<bool>(variables.at("thresholdSoft")) ? 1 : 0);
     glViewport(0, 0, target->getSize().x, target->getSize().y);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    if (!useMips) glBindSampler(0, 0);
+    if (!useMips)
+        glBindSampler(0, 0);
 }
 
 void nodeBloom::blurPass(Texture* source, Texture* target, ShaderProgram* program, bool vertical,

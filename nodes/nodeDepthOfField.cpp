@@ -79,7 +79,8 @@ nodeDepthOfField::PassPlan nodeDepthOfField::passPlan(int passes, bool downsampl
 
 bool nodeDepthOfField::init() {
     group = rootGroup.newGroup(getName());
-    if (!createFullscreenTriangle(group, fsVbo, fsVao)) return false;
+    if (!createFullscreenTriangle(group, fsVbo, fsVao))
+        return false;
     fb = group->newFramebuffer("fb");
     fb->create(GL_FRAMEBUFFER);
     fb->setAllDrawBuffers();
@@ -108,7 +109,8 @@ bool nodeDepthOfField::init() {
     linearNoMip->setParameter(GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     postfxVert = group->newVertexShader("postfxVert");
-    if (!buildNodeVertexShader(postfxVert, postfxStageVertexSource)) return false;
+    if (!buildNodeVertexShader(postfxVert, postfxStageVertexSource))
+        return false;
 
     // The file names are required even without a "dof" section.
     auto file = [](const char* key) {
@@ -139,7 +141,8 @@ bool nodeDepthOfField::process(double /*time*/) {
     Texture* depth = getInput<Texture*>("in_texDepth").value_or(nullptr);
     Framebuffer* output = getOutput<Framebuffer*>("out_fb").value_or(nullptr);
     // Without init there is nothing to draw with either.
-    if (!color || !depth || !output || !ping) return false;
+    if (!color || !depth || !output || !ping)
+        return false;
 
     glm::vec2 pixelSize = glm::vec2(1.0f) / size2(ping);
     float samples = static_cast<float>(getVariable<double>("maxSamples").value_or(64.0));
@@ -150,7 +153,8 @@ bool nodeDepthOfField::process(double /*time*/) {
     GlStateGuard state;
     fsVao->bind();
     if (!useMipmaps)
-        for (GLuint unit = 0; unit < 3; ++unit) linearNoMip->bind(unit);
+        for (GLuint unit = 0; unit < 3; ++unit)
+            linearNoMip->bind(unit);
 
     fb->attach(GL_COLOR_ATTACHMENT0, coc, 0);
     fb->setAllDrawBuffers();
@@ -162,8 +166,9 @@ bool nodeDepthOfField::process(double /*time*/) {
     cocProg->setUniform("t_depth", 1);
     cocProg->setUniform("g_pixelSize", pixelSize);
     cocProg->setUniform("g_maxRadius", radius);
-    cocProg->setUniform("g_projPlanes",
-                        getVariable<glm::vec2>("projectionPlanes").value_or(glm::vec2(0.1f, 100.0f)));
+    cocProg->setUniform(
+        "g_projPlanes",
+        getVariable<glm::vec2>("projectionPlanes").value_or(glm::vec2(0.1f, 100.0f)));
     cocProg->setUniform("g_focusScale",
                         static_cast<float>(getVariable<double>("focusScale").value_or(1.0)));
     cocProg->setUniform("g_oneOverFocusPoint",
@@ -234,6 +239,7 @@ bool nodeDepthOfField::process(double /*time*/) {
     }
 
     if (!useMipmaps)
-        for (GLuint unit = 0; unit < 3; ++unit) glBindSampler(unit, 0);
+        for (GLuint unit = 0; unit < 3; ++unit)
+            glBindSampler(unit, 0);
     return true;
 }

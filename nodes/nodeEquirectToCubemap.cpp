@@ -36,8 +36,7 @@ constexpr std::array<Face, 6> faces{{
 
 std::array<MeshVertex, nodeEquirectToCubemap::cubeVertexCount> cubeVertices() {
     // Corner order of each face's two triangles.
-    constexpr std::array<glm::vec2, 6> corners{
-        {{0, 0}, {1, 1}, {1, 0}, {1, 1}, {0, 0}, {0, 1}}};
+    constexpr std::array<glm::vec2, 6> corners{{{0, 0}, {1, 1}, {1, 0}, {1, 1}, {0, 0}, {0, 1}}};
     std::array<MeshVertex, nodeEquirectToCubemap::cubeVertexCount> vertices{};
     std::size_t i = 0;
     for (const Face& face : faces)
@@ -76,9 +75,11 @@ glm::mat4 nodeEquirectToCubemap::faceProjection() {
 bool nodeEquirectToCubemap::init() {
     group = rootGroup.newGroup(getName());
     cubeVBO = group->newBuffer("cubeVBO", GL_ARRAY_BUFFER);
-    if (!cubeVBO->create(GL_ARRAY_BUFFER)) return false;
+    if (!cubeVBO->create(GL_ARRAY_BUFFER))
+        return false;
     cubeVAO = group->newVertexArray("cubeVAO");
-    if (!cubeVAO->create()) return false;
+    if (!cubeVAO->create())
+        return false;
     auto vertices = cubeVertices();
     static_assert(sizeof(vertices) == 1152);
     cubeVBO->setData(vertices.data(), sizeof(vertices), GL_STATIC_DRAW);
@@ -96,9 +97,11 @@ bool nodeEquirectToCubemap::init() {
     linearNoMip->setParameter(GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     postfxVert = group->newVertexShader("postfxVert");
-    if (!postfxVert->create(GL_VERTEX_SHADER)) return false;
+    if (!postfxVert->create(GL_VERTEX_SHADER))
+        return false;
     postfxVert->loadFromFile(scriptValue({"nodes", "eqr2cube", "cubeVert"}).get<std::string>());
-    if (!postfxVert->compile()) throw std::runtime_error(postfxVert->getInfoLog());
+    if (!postfxVert->compile())
+        throw std::runtime_error(postfxVert->getInfoLog());
 
     cubeProg = group->newShaderProgram("cubeProg");
     cubeFrag = group->newFragmentShader("cubeFrag");
@@ -116,7 +119,8 @@ bool nodeEquirectToCubemap::render() {
     IFramebuffer* previous = currentFramebuffer;
     Texture* panorama = getInput<Texture*>("in_tex").value_or(nullptr);
     Texture* cube = getOutput<Texture*>("out_tex").value_or(nullptr);
-    if (!panorama || !cube || !fb) return false;
+    if (!panorama || !cube || !fb)
+        return false;
 
     // Owned by this call: made and deleted on every render.
     Renderbuffer tempDepth("tempDepth");
@@ -139,7 +143,8 @@ bool nodeEquirectToCubemap::render() {
     const glm::mat4 projection = faceProjection();
     const auto views = faceViews();
     cubeVAO->bind();
-    if (!useMipmaps) linearNoMip->bind(0);
+    if (!useMipmaps)
+        linearNoMip->bind(0);
     fb->attachLayer(GL_COLOR_ATTACHMENT0, cube, 0, 0);
     fb->attach(GL_DEPTH_ATTACHMENT, &tempDepth, 0);
     fb->setAllDrawBuffers();
@@ -155,13 +160,16 @@ bool nodeEquirectToCubemap::render() {
         glDrawArrays(GL_TRIANGLES, 0, cubeVertexCount);
     }
 
-    if (blend) glEnable(GL_BLEND);
+    if (blend)
+        glEnable(GL_BLEND);
     if (depthTest)
         glEnable(GL_DEPTH_TEST);
     else
         glDisable(GL_DEPTH_TEST);
-    if (stencilTest) glEnable(GL_STENCIL_TEST);
-    if (!useMipmaps) glBindSampler(0, 0);
+    if (stencilTest)
+        glEnable(GL_STENCIL_TEST);
+    if (!useMipmaps)
+        glBindSampler(0, 0);
     // The depth buffer goes with this call: leave no attachment pointing at it.
     fb->detach(GL_DEPTH_ATTACHMENT);
     if (previous)

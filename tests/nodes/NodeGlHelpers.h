@@ -49,7 +49,8 @@ template <typename F>
 Texture2D* floatTexture(ResourceManagerGroup& group, const char* name, glm::ivec2 size, F f) {
     std::vector<glm::vec4> pixels(size.x * size.y);
     for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) pixels[y * size.x + x] = f(x, y);
+        for (int x = 0; x < size.x; ++x)
+            pixels[y * size.x + x] = f(x, y);
     Texture2D* texture = group.newTexture2D(name, GL_TEXTURE_2D);
     texture->create(GL_TEXTURE_2D);
     texture->storage(1, GL_RGBA16F, size);

@@ -30,7 +30,8 @@ nlohmann::json bloomScript(int passes) {
 class BloomTest : public GlTest {
 protected:
     void TearDown() override {
-        for (const std::string& name : nodeGroups) rootGroup.deleteGroup(name);
+        for (const std::string& name : nodeGroups)
+            rootGroup.deleteGroup(name);
         clearOddState();
         GlTest::TearDown();
     }
@@ -107,9 +108,8 @@ TEST_F(BloomTest, ProcessWithoutInputOrOutputChangesNothing) {
     setOddState();
     GlState before = GlState::read();
     EXPECT_FALSE(bloom.process(0.0));
-    bloom.setInput("in_tex", floatTexture(group, "input", {4, 4}, [](int, int) {
-        return glm::vec4(1.0f);
-    }));
+    bloom.setInput("in_tex",
+                   floatTexture(group, "input", {4, 4}, [](int, int) { return glm::vec4(1.0f); }));
     EXPECT_FALSE(bloom.process(0.0));
     GlState after = GlState::read();
     EXPECT_TRUE(after.blend && after.depth && after.stencil);

@@ -43,7 +43,8 @@ Texture2D* depthTexture(ResourceManagerGroup& group, const char* name, glm::ivec
 class DofTest : public GlTest {
 protected:
     void TearDown() override {
-        for (const std::string& name : nodeGroups) rootGroup.deleteGroup(name);
+        for (const std::string& name : nodeGroups)
+            rootGroup.deleteGroup(name);
         clearOddState();
         GlTest::TearDown();
     }
@@ -121,9 +122,8 @@ TEST_F(DofTest, MissingWiringOrResolution) {
     dof.setVariable("resolution", glm::vec2(8.0f, 8.0f));
     ASSERT_TRUE(dof.init());
     nodeGroups.push_back(dof.getName());
-    dof.setInput("in_texColor", floatTexture(group, "c", {8, 8}, [](int, int) {
-        return glm::vec4(1.0f);
-    }));
+    dof.setInput("in_texColor",
+                 floatTexture(group, "c", {8, 8}, [](int, int) { return glm::vec4(1.0f); }));
     setOddState();
     GlState before = GlState::read();
     EXPECT_FALSE(dof.process(0.0));

@@ -31,7 +31,8 @@ glm::ivec4 facePixel(TextureCube* cube, int face, int x, int y) {
 class CubeTest : public GlTest {
 protected:
     void TearDown() override {
-        for (const std::string& name : nodeGroups) rootGroup.deleteGroup(name);
+        for (const std::string& name : nodeGroups)
+            rootGroup.deleteGroup(name);
         GlTest::TearDown();
     }
     std::vector<std::string> nodeGroups;
@@ -92,7 +93,8 @@ TEST_F(CubeTest, SixFacesOfThePanoramaAndStateRestored) {
     EXPECT_GT(centres[2].g, 230) << "+Y";
     EXPECT_LT(centres[3].g, 25) << "-Y";
     for (int a = 0; a < 6; ++a)
-        for (int b = a + 1; b < 6; ++b) EXPECT_NE(centres[a], centres[b]) << a << " " << b;
+        for (int b = a + 1; b < 6; ++b)
+            EXPECT_NE(centres[a], centres[b]) << a << " " << b;
 
     // Up on the +X face (towards +Y) is the top row of the face, as GL's cube-map faces have
     // it upside down: the row with the larger latitude is at small t.
@@ -108,7 +110,8 @@ TEST_F(CubeTest, RenderNeedsBothTexturesAndProcessDoesNothing) {
     previous->bind(GL_FRAMEBUFFER);
     EXPECT_FALSE(node.render());
     EXPECT_FALSE(node.process(0.0));
-    node.setInput("in_tex", floatTexture(group, "p", {4, 2}, [](int, int) { return glm::vec4(1); }));
+    node.setInput("in_tex",
+                  floatTexture(group, "p", {4, 2}, [](int, int) { return glm::vec4(1); }));
     EXPECT_FALSE(node.render());
     GlState after = GlState::read();
     EXPECT_EQ(after.drawFramebuffer, static_cast<GLint>(previous->getHandle()));

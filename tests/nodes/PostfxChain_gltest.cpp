@@ -144,3 +144,14 @@ TEST_F(GlTest, ChainWithDefaultShadersPassesThePictureThrough) {
     for (const char* node : {"bloom->bloom", "bloom->dof", "eqr2cube->eqr2cube_global"})
         rootGroup.deleteGroup(node);
 }
+
+TEST_F(GlTest, SampleProductionStageShadersBuild) {
+    ResourceManagerGroup group("stageShaders");
+    for (const char* file : {"postfx/reda.frag", "postfx/tonemapper.frag", "postfx/huitch.frag",
+                             "postfx/overlay.frag"}) {
+        PostfxStage* stage = group.newPostfxStage(file);
+        stage->create();
+        stage->initGeometry();
+        EXPECT_NO_THROW(stage->loadShaders(shader(file))) << file;
+    }
+}

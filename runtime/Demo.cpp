@@ -7,6 +7,7 @@
 #include "gl/ResourceManagerGroup.h"
 #include "gl/ShaderProgram.h"
 #include "gl/Texture2D.h"
+#include "nodes/PostfxChain.h"
 #include "runtime/BASSPlayer.h"
 #include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
@@ -170,6 +171,7 @@ bool Demo::init() {
 
     std::cout << "init common stuff..." << std::endl;
     initTextRenderers();
+    postfxChain.init();
 
     if (demoWindow.isVideoExport()) {
         int sampleRate = musicPlayer.getSampleRate();

@@ -55,6 +55,9 @@ private:
     bool debugView = false;
     bool redraw = false;
     std::map<std::string, Part*> parts;
+    // Effector: the part index and whether the "force" box holds it.
+    int effectorPart = 0;
+    bool effectorForce = false;
     // "dynamicResolutionRenderTarget", owned by rootGroup.
     PostfxStage* dynamicResolutionTarget = nullptr;
 };

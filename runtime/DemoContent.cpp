@@ -1,7 +1,12 @@
 #include "runtime/Demo.h"
 
 #include "gl/ResourceManagerGroup.h"
+#include "nodes/PostfxChain.h"
 #include "nodes/TextRenderer.h"
+#include "runtime/Effector.h"
+#include "runtime/sync/Rocket.h"
+
+#include <imgui.h>
 
 // The content (text renderers, post-processing chain, parts) joins the runtime here.
 
@@ -18,6 +23,23 @@ bool Demo::initTextRenderers() {
 
 bool Demo::initParts() { return true; }
 
-bool Demo::renderEffector(double) { return true; }
+bool Demo::renderEffector(double time) {
+    postfxChain.beginFrame(time);
+    if (ImGui::Begin("effector", nullptr, 0)) {
+        ImGui::SliderInt("part", &effectorPart, 0, 7, "%d");
+        ImGui::SameLine();
+        ImGui::Checkbox("force", &effectorForce);
+        if (!effectorForce)
+            effectorPart = partIndexFromTrack(syncRocket->getValue("main#part", time));
+    }
+    ImGui::End();
+    if (const char* name = effectorPartName(effectorPart)) {
+        auto found = parts.find(name);
+        if (found != parts.end())
+            found->second->render(time);
+    }
+    postfxChain.render(time);
+    return true;
+}
 
 void Demo::deleteParts() { parts.clear(); }

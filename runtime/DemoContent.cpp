@@ -3,6 +3,7 @@
 #include "gl/ResourceManagerGroup.h"
 #include "nodes/PostfxChain.h"
 #include "nodes/TextRenderer.h"
+#include "parts/Part.h"
 #include "runtime/Effector.h"
 #include "runtime/sync/Rocket.h"
 
@@ -20,8 +21,6 @@ bool Demo::initTextRenderers() {
     }
     return true;
 }
-
-bool Demo::initParts() { return true; }
 
 bool Demo::renderEffector(double time) {
     postfxChain.beginFrame(time);
@@ -41,5 +40,3 @@ bool Demo::renderEffector(double time) {
     postfxChain.render(time);
     return true;
 }
-
-void Demo::deleteParts() { parts.clear(); }

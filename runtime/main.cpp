@@ -1,2 +1,4 @@
 // Entry point of the demo player.
-int main() { return 0; }
+int main() {
+    return 0;
+}

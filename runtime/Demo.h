@@ -1,0 +1,50 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+class Part;
+class PostfxStage;
+
+// The one object that drives a run: script, start-up, the parts registry, the frame loop and
+// teardown.
+class Demo {
+public:
+    Demo() = default;
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
+    // Shuts down the debug interface, destroys the window and deletes the sync client and the
+    // parts.
+    ~Demo();
+
+    // Loads the script, starts up, builds the parts and runs the frame loop; the exit code.
+    int run(int argc, char** argv);
+    // The start-up sequence; false stops the run.
+    bool init();
+
+    // Reads the demo script into `demoScript` and remembers its path in `scriptPath`.
+    bool loadScript(std::string path);
+    // Writes `demoScript` back to `scriptPath` (replaced first by a non-empty path).
+    bool saveScript(std::string path);
+
+    // Asks for one more drawn frame while the timeline is stopped.
+    bool requestRedraw();
+
+    // Creates the shared text renderers "textSans" and "textPixel".
+    bool initTextRenderers();
+    // Builds and initialises the parts; false when one failed.
+    bool initParts();
+    // Draws one frame of content: chain, the part "main#part" selects, chain again.
+    bool renderEffector(double time);
+
+private:
+    bool soundEnabled = false;
+    bool autostart = false;
+    bool debugView = false;
+    bool redraw = false;
+    std::map<std::string, Part*> parts;
+    // "dynamicResolutionRenderTarget", owned by rootGroup.
+    PostfxStage* dynamicResolutionTarget = nullptr;
+};
+
+extern Demo demo;

@@ -1,0 +1,5 @@
+#include "nodes/TextRenderer.h"
+
+bool TextRenderer::init() {
+    return false;
+}

@@ -1,5 +1,7 @@
 #include "nodes/CloudGeneration.h"
 
+#include <glm/glm.hpp>
+
 #include <algorithm>
 #include <cmath>
 

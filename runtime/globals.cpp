@@ -3,6 +3,7 @@
 // and its GL context are gone: musicPlayer, demoTimeline, demoTimer, rocketCallbacks,
 // rootGroup, demoWindow, imguiContext, demoScript, scriptPath, videoExporter, postfxChain, demo.
 #include "gl/ResourceManagerGroup.h"
+#include "nodes/PostfxChain.h"
 #include "runtime/BASSPlayer.h"
 #include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
@@ -16,3 +17,4 @@ DemoWindow demoWindow;
 nlohmann::json demoScript;
 std::string scriptPath;
 VideoExporter videoExporter;
+PostfxChain postfxChain;

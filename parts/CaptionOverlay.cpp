@@ -55,7 +55,6 @@ void drawCaption(const std::string& caption, CaptionGlitchKind kind, double time
     float a = demoWindow.getAspect();
     glm::mat4 mvp = glm::orthoRH_ZO(-50.0f * a, 50.0f * a, -50.0f, 50.0f, 0.0f, 1.0f);
     if (textPixel) {
-        textPixel->drawText(shown, glm::vec3(0.0f), glm::vec2(tracks.size), mvp, alignment,
-                            anchor);
+        textPixel->drawText(shown, glm::vec3(0.0f), glm::vec2(tracks.size), mvp, alignment, anchor);
     }
 }

@@ -98,8 +98,7 @@ void SpriteField::init(ResourceManagerGroup& group, const nlohmann::json& sectio
 
     pointVbo = group.newBuffer("pointVbo", GL_ARRAY_BUFFER);
     pointVbo->create(GL_ARRAY_BUFFER);
-    pointVbo->setData(nullptr, GLsizeiptr{sizeof(FogPointVertex)} * numFogPoints,
-                      GL_DYNAMIC_DRAW);
+    pointVbo->setData(nullptr, GLsizeiptr{sizeof(FogPointVertex)} * numFogPoints, GL_DYNAMIC_DRAW);
     pointVao = group.newVertexArray("pointVao");
     pointVao->create();
     pointVao->attachVertexBuffer<FogPointVertex>(pointVbo);
@@ -151,7 +150,8 @@ void SpriteField::init(ResourceManagerGroup& group, const nlohmann::json& sectio
     cloudDepthOnlyProg =
         buildProgram(group, "cloudDepthOnlyProg", {cloudDepthOnlyFrag, cloudVert, cloudGeom});
     fogProg = buildProgram(group, "fogProg", {fogFrag, fogVert, fogGeom});
-    fogDepthOnlyProg = buildProgram(group, "fogDepthOnlyProg", {fogDepthOnlyFrag, fogVert, fogGeom});
+    fogDepthOnlyProg =
+        buildProgram(group, "fogDepthOnlyProg", {fogDepthOnlyFrag, fogVert, fogGeom});
 }
 
 void SpriteField::readTracks(double time) {
@@ -164,8 +164,7 @@ void SpriteField::readTracks(double time) {
 void SpriteField::lameBlock() {
     ImGui::SliderFloat("stripesStrength", &stripesStrength, 0.0f, 1.0f, "%.3f");
     lameExposureControl(postfxChain.exposure);
-    ImGui::SliderFloat("spriteSize", &spriteSize, 0.0f, 2.0f, "%.3f",
-                       ImGuiSliderFlags_Logarithmic);
+    ImGui::SliderFloat("spriteSize", &spriteSize, 0.0f, 2.0f, "%.3f", ImGuiSliderFlags_Logarithmic);
     ImGui::SliderFloat("lookatRadius", &lookatRadius, 0.0f, 30.0f, "%.3f",
                        ImGuiSliderFlags_Logarithmic);
     ImGui::SliderFloat2("layers", &layerWeights.x, 0.0f, 1.0f, "%.3f");

@@ -46,8 +46,8 @@ bool part_Starfield::render(double time) {
     }
     endLameWindow();
     setCaptionColours(glm::vec4(4.0f, 4.0f, 4.0f, 1.0f));
-    drawCaption(starfieldCaptionText(tracks.fontString, caption.text),
-                CaptionGlitchKind::Starfield, time, tracks, caption.alignment, caption.anchor);
+    drawCaption(starfieldCaptionText(tracks.fontString, caption.text), CaptionGlitchKind::Starfield,
+                time, tracks, caption.alignment, caption.anchor);
 
     const glm::vec2 planes(0.001f, 100.0f);
     tailDepthOfField(localTexture(scene.fbSrc, "color"), localTexture(scene.fbSrc, "depth"),

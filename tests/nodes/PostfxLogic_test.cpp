@@ -29,7 +29,8 @@ struct DofProbe : nodeDepthOfField {
 
 class ScriptScope {
 public:
-    explicit ScriptScope(nlohmann::json script) : saved(demoScript), savedAspect(demoWindow.aspect) {
+    explicit ScriptScope(nlohmann::json script)
+        : saved(demoScript), savedAspect(demoWindow.aspect) {
         demoScript = std::move(script);
     }
     ScriptScope(const ScriptScope&) = delete;
@@ -64,7 +65,8 @@ TEST(PostfxLogic, TrackValuesTruncateTowardZeroAndSaturate) {
         {-std::numeric_limits<double>::infinity(), minInt},
         {2147483647.5, maxInt},
     };
-    for (const Case& c : cases) EXPECT_EQ(truncateToInt(c.value), c.expected) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(truncateToInt(c.value), c.expected) << c.value;
 }
 
 TEST(PostfxLogic, GlitchKeysOverrideTheTrackTypeInOrderBZM) {
@@ -108,7 +110,8 @@ TEST(PostfxLogic, BloomPassTexturesHalveWidthThenHeight) {
     auto sizes = nodeBloom::passTextureSizes({720, 405});
     const glm::ivec2 expected[] = {{360, 405}, {360, 202}, {180, 202}, {180, 101}, {90, 101},
                                    {90, 50},   {45, 50},   {45, 25},   {22, 25}};
-    for (int i = 0; i < nodeBloom::passTextureCount; ++i) EXPECT_EQ(sizes[i], expected[i]) << i;
+    for (int i = 0; i < nodeBloom::passTextureCount; ++i)
+        EXPECT_EQ(sizes[i], expected[i]) << i;
 }
 
 TEST(PostfxLogic, BloomDefaultsWithoutScriptSection) {
@@ -128,18 +131,18 @@ TEST(PostfxLogic, BloomDefaultsWithoutScriptSection) {
 
 TEST(PostfxLogic, BloomScriptValuesAreReadAsFloats) {
     ScriptScope scope(nlohmann::json{{"nodes",
-                        {{"bloom",
-                          {{"downsampleRes", 640},
-                           {"inputUseMips", true},
-                           {"passes", 2},
-                           {"scaleHoriz", 0.5},
-                           {"scaleVert", 0.25},
-                           {"intensity", 0.3},
-                           {"threshold", 0.7},
-                           {"thresholdScale", 2.0},
-                           {"thresholdSoft", false},
-                           {"thresholdSoftness", 0.1},
-                           {"tint", {1.0, 0.5, 0.25}}}}}}});
+                                      {{"bloom",
+                                        {{"downsampleRes", 640},
+                                         {"inputUseMips", true},
+                                         {"passes", 2},
+                                         {"scaleHoriz", 0.5},
+                                         {"scaleVert", 0.25},
+                                         {"intensity", 0.3},
+                                         {"threshold", 0.7},
+                                         {"thresholdScale", 2.0},
+                                         {"thresholdSoft", false},
+                                         {"thresholdSoftness", 0.1},
+                                         {"tint", {1.0, 0.5, 0.25}}}}}}});
     demoWindow.aspect = 2.0;
     BloomProbe bloom("b");
     EXPECT_EQ(std::get<glm::ivec2>(bloom.variables.at("downsampleRes")), glm::ivec2(640, 320));
@@ -165,7 +168,7 @@ TEST(PostfxLogic, DepthOfFieldWorkingSize) {
         {{1920, 1080}, 2, {960, 540}},
         {{1920, 1080}, 1, {1920, 1080}},
         {{1365.7f, 767.9f}, 2, {682, 383}},
-        {{64, 32}, 0, {64, 32}},  // no size follows from a factor below 1: taken as 1
+        {{64, 32}, 0, {64, 32}}, // no size follows from a factor below 1: taken as 1
         {{64, 32}, -3, {64, 32}},
         {{std::nanf(""), 32}, 1, {0, 32}},
     };
@@ -199,12 +202,12 @@ TEST(PostfxLogic, DepthOfFieldDefaultsAndScriptValues) {
         EXPECT_EQ(dof.variables.count("resolution"), 0u);
     }
     ScriptScope scope(nlohmann::json{{"nodes",
-                        {{"dof",
-                          {{"downsampleFactor", 2},
-                           {"passes", 2},
-                           {"uniformCoc", false},
-                           {"maxRadius", 0.05},
-                           {"maxSamples", 32}}}}}});
+                                      {{"dof",
+                                        {{"downsampleFactor", 2},
+                                         {"passes", 2},
+                                         {"uniformCoc", false},
+                                         {"maxRadius", 0.05},
+                                         {"maxSamples", 32}}}}}});
     DofProbe dof("dof");
     EXPECT_EQ(std::get<double>(dof.variables.at("maxSamples")), 32.0);
     EXPECT_EQ(std::get<double>(dof.variables.at("maxRadius")), static_cast<double>(0.05f));

@@ -25,6 +25,6 @@ void main() {
     float checker = mod(floor(cell.x) + floor(cell.y), 2.0);
     vec3 floorColour = mix(vec3(0.9, 0.1, 0.1), vec3(0.95), checker);
     float fade = exp(-0.02 * distance) * (0.3 + 0.7 * g_stripes_strength);
-    fragColor = vec4(mix(haze, floorColour, fade), 1.0);
+    fragColor = vec4(0.35 * mix(haze, floorColour, fade), 1.0);
     gl_FragDepth = 0.9999;
 }

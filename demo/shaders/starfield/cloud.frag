@@ -8,5 +8,5 @@ uniform sampler2D t_sprite;
 
 void main() {
     vec4 sprite = texture(t_sprite, gUv);
-    fragColor = vec4(gColour.rgb * sprite.rgb * 2.0, sprite.a * gColour.a);
+    fragColor = vec4(gColour.rgb * sprite.rgb, 0.5 * sprite.a * gColour.a);
 }

@@ -13,7 +13,8 @@ void main() {
     if (centre.w <= 0.001 || vColour[0].a <= 0.0) {
         return;
     }
-    vec2 extent = vec2(0.25 * g_spriteSize) * vec2(1.0 / g_aspectRatio, 1.0);
+    // Close to the eye a sprite would cover the screen: at most a tenth of its height.
+    vec2 extent = vec2(min(g_spriteSize, 0.1 * centre.w)) * vec2(1.0 / g_aspectRatio, 1.0);
     const vec2 corners[4] = vec2[](vec2(-1, -1), vec2(1, -1), vec2(-1, 1), vec2(1, 1));
     for (int k = 0; k < 4; ++k) {
         gl_Position = centre + vec4(corners[k] * extent, 0.0, 0.0);

@@ -1,6 +1,9 @@
 #include "runtime/Demo.h"
 
 #include "parts/Part.h"
+#include "parts/part_Starfield.h"
+#include "parts/part_amigafield.h"
+#include "parts/part_freedir.h"
 #include "parts/part_greets.h"
 #include "parts/part_metaballs.h"
 #include "parts/part_rings.h"
@@ -25,6 +28,12 @@ constexpr const char* buildOrder[] = {"starfield", "amigafield", "rings",   "fre
                                       "zq47video", "metaballs",  "twister", "greets"};
 
 std::unique_ptr<Part> makePart(const std::string& name) {
+    if (name == "starfield")
+        return std::make_unique<part_Starfield>(name);
+    if (name == "amigafield")
+        return std::make_unique<part_amigafield>(name);
+    if (name == "freedir")
+        return std::make_unique<part_freedir>(name);
     if (name == "rings")
         return std::make_unique<part_rings>(name);
     if (name == "metaballs")

@@ -1,0 +1,61 @@
+#include "parts/part_Starfield.h"
+
+#include "gl/Framebuffer.h"
+#include "gl/IFramebuffer.h"
+#include "gl/ResourceManagerGroup.h"
+#include "parts/CameraPaths.h"
+#include "parts/PartTail.h"
+#include "runtime/DemoWindow.h"
+
+#include <nlohmann/json.hpp>
+
+part_Starfield::part_Starfield(std::string name) : Part(std::move(name)) {
+    caption.text = "quillmere vs pellorin";
+}
+
+bool part_Starfield::init(nlohmann::json& section) {
+    group = rootGroup.newGroup(getName());
+    scene.init(*group, section, "starfield");
+    return true;
+}
+
+bool part_Starfield::render(double time) {
+    IFramebuffer* target = currentFramebuffer;
+    scene.beginScene();
+    scene.readTracks(time);
+    bool open = beginLameWindow();
+    if (open) {
+        scene.lameBlock();
+    }
+    endLameWindow();
+
+    float mix = 0.0f;
+    glm::vec3 origin(scene.readOrigin(time, mix));
+    CameraFrame camera = starfieldCamera(time, origin, mix, scene.lookatRadius, scene.targetLead,
+                                         scene.cameraRollVelocity);
+    scene.cameraOrigin = camera.eye;
+    scene.view = camera.view;
+    scene.proj = fieldProjection(scene.fov, demoWindow.getAspect());
+    computeFog(time);
+    drawScene(time);
+
+    CaptionTracks tracks = readCaptionTracks(time);
+    open = beginLameWindow();
+    if (open) {
+        captionLameBlock(caption, tracks.size);
+    }
+    endLameWindow();
+    setCaptionColours(glm::vec4(4.0f, 4.0f, 4.0f, 1.0f));
+    drawCaption(starfieldCaptionText(tracks.fontString, caption.text), CaptionGlitchKind::Starfield,
+                time, tracks, caption.alignment, caption.anchor);
+
+    const glm::vec2 planes(0.001f, 100.0f);
+    tailDepthOfField(localTexture(scene.fbSrc, "color"), localTexture(scene.fbSrc, "depth"),
+                     scene.fbDst, planes, time);
+    tailMipmaps(scene.fbDst);
+    tailGlitch(scene.fbDst, scene.fbSrc, scene.fbDst, time);
+    tailMipmaps(scene.fbSrc);
+    tailBloom(scene.fbSrc, scene.fbDst, time);
+    tailToneMap(scene.fbDst, target, time);
+    return true;
+}

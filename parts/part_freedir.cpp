@@ -1,0 +1,122 @@
+#include "parts/part_freedir.h"
+
+#include "gl/Framebuffer.h"
+#include "gl/PostfxStage.h"
+#include "gl/ResourceManagerGroup.h"
+#include "gl/Texture2D.h"
+#include "nodes/PostfxChain.h"
+#include "parts/PartTail.h"
+#include "runtime/DemoWindow.h"
+
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// A framebuffer with a "color" and a "depthStencil" texture, trilinear and clamped, of
+// `levels` levels (0: the full chain).
+Framebuffer* buildFramebuffer(ResourceManagerGroup& group, const char* name, GLenum colourFormat,
+                              GLsizei levels, glm::ivec2 size) {
+    Framebuffer* framebuffer = group.newFramebuffer(name);
+    framebuffer->create(GL_FRAMEBUFFER);
+    struct Spec {
+        const char* name;
+        GLenum format;
+        GLenum attachment;
+    };
+    const Spec specs[] = {{"color", colourFormat, GL_COLOR_ATTACHMENT0},
+                          {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}};
+    for (const Spec& spec : specs) {
+        auto* texture =
+            static_cast<Texture2D*>(framebuffer->newLocalTexture(spec.name, GL_TEXTURE_2D));
+        texture->create(GL_TEXTURE_2D);
+        texture->setParameter(GL_TEXTURE_MIN_FILTER, GLint{GL_LINEAR_MIPMAP_LINEAR});
+        texture->setParameter(GL_TEXTURE_MAG_FILTER, GLint{GL_LINEAR});
+        texture->setParameter(GL_TEXTURE_WRAP_S, GLint{GL_CLAMP_TO_EDGE});
+        texture->setParameter(GL_TEXTURE_WRAP_T, GLint{GL_CLAMP_TO_EDGE});
+        if (levels == 0) {
+            texture->storage(spec.format, size);
+        } else {
+            texture->storage(levels, spec.format, size);
+        }
+    }
+    for (const Spec& spec : specs) {
+        framebuffer->attach(spec.attachment, framebuffer->getLocalTexture(spec.name), 0);
+    }
+    framebuffer->setAllDrawBuffers();
+    return framebuffer;
+}
+
+} // namespace
+
+part_freedir::part_freedir(std::string name)
+    : Part(std::move(name)), defaultFragmentSource(postfxChain.defaultFragmentSource) {
+    caption.text = "AMIIIGAAA";
+}
+
+bool part_freedir::init(nlohmann::json& section) {
+    group = rootGroup.newGroup(getName());
+
+    texture = group->newTexture2D("texture", GL_TEXTURE_2D);
+    texture->create(GL_TEXTURE_2D);
+    texture->setParameter(GL_TEXTURE_MIN_FILTER, GLint{GL_LINEAR_MIPMAP_LINEAR});
+    texture->setParameter(GL_TEXTURE_MAG_FILTER, GLint{GL_LINEAR});
+    texture->setParameter(GL_TEXTURE_WRAP_S, GLint{GL_MIRRORED_REPEAT});
+    texture->setParameter(GL_TEXTURE_WRAP_T, GLint{GL_MIRRORED_REPEAT});
+    // An unreadable image leaves the texture without storage; the stage still draws.
+    texture->loadFromFile(section.at("texture").get<std::string>(), true, true);
+
+    glm::ivec2 size = demoWindow.getViewportSize();
+    fbSrc = buildFramebuffer(*group, "fbSrc", GL_R11F_G11F_B10F, 0, size);
+    fbDst = buildFramebuffer(*group, "fbDst", GL_R11F_G11F_B10F, 1, size);
+    fbTonemapped = buildFramebuffer(*group, "fbTonemapped", GL_RGBA16, 1, size);
+
+    main = group->newPostfxStage("main");
+    main->create();
+    main->initGeometry();
+    if (section.contains("mainFrag")) {
+        main->loadShaders(section.at("mainFrag").get<std::string>());
+    } else {
+        main->compileShaders(defaultFragmentSource);
+    }
+    return true;
+}
+
+bool part_freedir::render(double time) {
+    IFramebuffer* target = currentFramebuffer;
+    // Not cleared: the stage covers every pixel.
+    fbSrc->bind(GL_FRAMEBUFFER);
+
+    CaptionTracks tracks = readCaptionTracks(time);
+    if (beginLameWindow()) {
+        lameTextControl(caption.text);
+        ImGui::SliderFloat("size", &tracks.size, 0.0f, 30.0f, "%.3f");
+        lameExposureControl(postfxChain.exposure);
+        lameGlitchControls();
+    }
+    endLameWindow();
+
+    auto sync = static_cast<float>(captionTrack("freedir#sync.0", time));
+    texture->bind(0);
+    ShaderProgram& program = main->getProgram();
+    program.use();
+    program.setUniform("g_time", static_cast<float>(time));
+    program.setUniform("t_texture0", GLint{0});
+    program.setUniform("g_sync", sync);
+    program.setUniform("g_resolution", fbSrc->getSize());
+    main->draw(true);
+
+    // No colour of its own: the caption takes the one textPixel holds.
+    setCaptionOutline();
+    drawCaption(":: bottom right ::", CaptionGlitchKind::Wide, time, tracks, 1, 4);
+
+    const glm::vec2 planes(0.001f, 100.0f);
+    tailDepthOfField(localTexture(fbSrc, "color"), localTexture(fbSrc, "depthStencil"), fbDst,
+                     planes, time);
+    tailMipmaps(fbDst);
+    tailGlitch(fbDst, fbSrc, fbSrc, time);
+    tailMipmaps(fbSrc);
+    tailBloom(fbSrc, fbDst, time);
+    tailToneMap(fbDst, target, time);
+    return true;
+}

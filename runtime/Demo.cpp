@@ -218,6 +218,8 @@ void Demo::initDynamicResolutionTarget() {
     fb.create(0);
     auto* color = static_cast<Texture2D*>(fb.newLocalTexture("color", GL_TEXTURE_2D));
     Renderbuffer* depthStencil = fb.newLocalRenderbuffer("depthStencil");
+    color->create(0);
+    depthStencil->create(0);
     color->setParameter(GL_TEXTURE_MIN_FILTER, GLint(GL_LINEAR));
     color->setParameter(GL_TEXTURE_MAG_FILTER, GLint(GL_LINEAR));
     color->setParameter(GL_TEXTURE_WRAP_S, GLint(GL_CLAMP_TO_EDGE));

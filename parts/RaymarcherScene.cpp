@@ -1,0 +1,49 @@
+#include "parts/RaymarcherScene.h"
+
+#include "gl/Framebuffer.h"
+#include "gl/PostfxStage.h"
+#include "parts/PartTail.h"
+#include "runtime/DemoWindow.h"
+
+#include <glm/ext/matrix_transform.hpp>
+
+void buildRaymarcherFramebuffers(ResourceManagerGroup& group, Framebuffer*& fbSrc,
+                                 Framebuffer*& fbDst, Framebuffer*& fbTonemapped) {
+    glm::ivec2 size = demoWindow.getViewportSize();
+    fbSrc =
+        buildPartFramebuffer(group, "fbSrc",
+                             {{"color", GL_RGBA16F, GL_COLOR_ATTACHMENT0},
+                              {"attrib", GL_RGBA16F, GL_COLOR_ATTACHMENT1},
+                              {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}},
+                             size);
+    fbDst =
+        buildPartFramebuffer(group, "fbDst",
+                             {{"color", GL_R11F_G11F_B10F, GL_COLOR_ATTACHMENT0},
+                              {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}},
+                             size);
+    fbTonemapped =
+        buildPartFramebuffer(group, "fbTonemapped",
+                             {{"color", GL_RGBA16, GL_COLOR_ATTACHMENT0},
+                              {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}},
+                             size);
+}
+
+void drawRaymarcherScene(PostfxStage& stage, Framebuffer& fbSrc, double time,
+                         const RaymarcherCamera& camera, glm::vec2 projection) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glm::mat4 view = glm::lookAt(camera.eye, camera.target, camera.up);
+    glm::ivec3 size = fbSrc.getSize();
+    glm::mat4 proj = raymarcherProjection(projection, size);
+    ShaderProgram& program = stage.getProgram();
+    program.use();
+    program.setUniform("g_time", static_cast<float>(time));
+    program.setUniform("g_origin", camera.eye);
+    program.setUniform("g_target", camera.target);
+    program.setUniform("m_view", view);
+    program.setUniform("m_proj", proj);
+    program.setUniform("g_projectionParams", projection);
+    program.setUniform("g_resolution", size);
+    stage.draw(false);
+    glDisable(GL_DEPTH_TEST);
+}

@@ -1,0 +1,40 @@
+// The sample production's track files (demo/tools/make_tracks.py) as the player reads them.
+#include "runtime/sync/Rocket.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(DemoTracks, ValuesThatBlankThePictureAreGiven) {
+    sync::Rocket rocket(120.0f, 8.0f);
+    rocket.reset((std::string(DEMO_SOURCE_DIR) + "/demo/tracks").c_str());
+    // Over each part's stretch of the production, at a few times.
+    struct Case {
+        const char* track;
+        double from, to;
+    } cases[] = {
+        {"tonemap#exposure", 0.0, 40.0}, {"dof#focusPoint", 0.0, 40.0},
+        {"dof#focusScale", 0.0, 40.0},   {"dof#samples", 0.0, 40.0},
+        {"bloom#intensity", 0.0, 40.0},  {"rings#proj.x", 8.0, 14.0},
+        {"rings#proj.y", 8.0, 14.0},     {"greets#timevec", 32.5, 40.0},
+    };
+    for (const auto& c : cases) {
+        for (double t = c.from; t <= c.to; t += (c.to - c.from) / 8.0)
+            EXPECT_GT(rocket.getValue(c.track, t), 0.0) << c.track << " at " << t;
+    }
+}
+
+TEST(DemoTracks, GreetsClockRunsThroughItsStretch) {
+    sync::Rocket rocket(120.0f, 8.0f);
+    rocket.reset((std::string(DEMO_SOURCE_DIR) + "/demo/tracks").c_str());
+    EXPECT_DOUBLE_EQ(rocket.getValue("greets#timevec", 32.0), 0.0);
+    EXPECT_NEAR(rocket.getValue("greets#timevec", 36.0), 4.0, 1e-6);
+    EXPECT_NEAR(rocket.getValue("greets#timevec", 40.0), 8.0, 1e-6);
+    // The eye rises with the cards: half a unit a second.
+    EXPECT_NEAR(rocket.getValue("greets#target.y", 36.0) - rocket.getValue("greets#target.y", 34.0),
+                1.0, 1e-5);
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 #include "parts/GreetsLayout.h"
 
-#include "parts/truncateToInt.h"
+#include "nodes/postfxNodeSupport.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>

@@ -1,12 +1,10 @@
 #include "parts/GreetsLayout.h"
-#include "parts/truncateToInt.h"
 
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <climits>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -75,18 +73,6 @@ TEST(GreetsLayout, PickIsDefinedForAbsurdTimes) {
     const double inf = std::numeric_limits<double>::infinity();
     for (double t : {std::nan(""), inf, -inf, 1e300, -1e300, 3e8})
         EXPECT_LT(greetsPick(5, t, 7), 7u) << t;
-}
-
-TEST(GreetsLayout, TruncateToIntSaturates) {
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Case {
-        double in;
-        int out;
-    } cases[] = {{7.9, 7},          {-0.5, 0},        {-1.0, -1},
-                 {std::nan(""), 0}, {inf, INT_MAX},   {-inf, INT_MIN},
-                 {1e12, INT_MAX},   {-1e12, INT_MIN}, {2147483647.5, INT_MAX}};
-    for (const auto& c : cases)
-        EXPECT_EQ(truncateToInt(c.in), c.out) << c.in;
 }
 
 TEST(GreetsLayout, CameraAtClockZero) {

@@ -34,13 +34,13 @@ void main(void) {
         vec2 uv = p.xy * 0.5 + vec2(0.0, -0.25 * g_time);
         float pulse = 0.5 + 0.5 * sin(g_time * 2.0 + floor(uv.y) * 0.7 + floor(uv.x) * 1.3);
         vec3 tint = 0.5 + 0.5 * cos(vec3(0.0, 2.0, 4.0) + floor(uv.y) * 0.3 + g_time * 0.5);
-        color += tint * (0.25 * pulse + 1.2 * grid(uv)) * exp(-0.02 * t);
+        color += tint * (0.1 * pulse + 0.6 * grid(uv)) * exp(-0.03 * t);
     }
     float side = abs(dir.x) > 1e-4 ? (sign(dir.x) * 9.0 - g_origin.x) / dir.x : -1.0;
     if (side > 0.0) {
         vec3 p = g_origin + dir * side;
         vec2 uv = p.zy * 0.5 + vec2(0.0, -0.25 * g_time);
-        color += vec3(0.3, 0.6, 1.0) * grid(uv) * exp(-0.05 * side);
+        color += vec3(0.3, 0.6, 1.0) * 0.5 * grid(uv) * exp(-0.05 * side);
     }
     fragColor = vec4(color, 1.0);
     fragAttrib = vec4(dir, 0.0);

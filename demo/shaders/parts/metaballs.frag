@@ -1,6 +1,6 @@
 #version 450 core
-// Metaballs: clusters of blobs melting into each other, repeated along the flight path,
-// orbiting the path so the camera weaves between them.
+// Metaballs: a cluster of blobs melting into each other, carried ahead of the camera along
+// the flight path, over a glossy tiled floor that scrolls by.
 
 in vec2 texCoord;
 layout(location = 0) out vec4 fragColor;
@@ -17,7 +17,6 @@ uniform ivec3 g_resolution;
 // The planes the depth of field reads the depth with.
 const float nearPlane = 0.1;
 const float farPlane = 100.0;
-const float cellLength = 8.0;
 
 float smin(float a, float b, float k) {
     float h = clamp(0.5 + 0.5 * (b - a) / k, 0.0, 1.0);
@@ -28,22 +27,22 @@ float hash1(float n) {
     return fract(sin(n) * 43758.5453);
 }
 
-// Five blobs per cell on orbits around the axis, a little off it, swapping sides over time.
-float scene(vec3 p, out float cellId) {
-    cellId = floor(p.z / cellLength);
+// Seven blobs on tangled orbits around a centre ahead of the eye; id 0 for the blobs, 1 for the
+// floor.
+float scene(vec3 p, out float id) {
+    vec3 forward = normalize(g_target - g_origin);
+    vec3 center = g_origin + forward * 9.0;
     float d = 1e9;
-    for (int j = -1; j <= 1; ++j) {
-        float cell = cellId + float(j);
-        for (int i = 0; i < 5; ++i) {
-            float seed = cell * 7.13 + float(i) * 1.37;
-            float a = g_time * (0.6 + 0.5 * hash1(seed)) + 6.2831 * hash1(seed + 3.1);
-            float r = 5.0 + 0.8 * sin(g_time * 0.7 + seed);
-            vec3 c = vec3(r * cos(a), r * sin(a),
-                          (cell + 0.5) * cellLength + 3.0 * sin(g_time * 0.9 + seed * 2.0));
-            d = smin(d, length(p - c) - (0.9 + 0.4 * hash1(seed + 9.0)), 1.6);
-        }
+    for (int i = 0; i < 7; ++i) {
+        float seed = float(i) * 1.37;
+        vec3 phase = vec3(hash1(seed), hash1(seed + 1.7), hash1(seed + 3.1)) * 6.2831;
+        vec3 speed = 0.5 + vec3(hash1(seed + 5.3), hash1(seed + 7.9), hash1(seed + 2.3));
+        vec3 c = center + 2.2 * sin(g_time * speed + phase);
+        d = smin(d, length(p - c) - (0.8 + 0.5 * hash1(seed + 9.0)), 1.4);
     }
-    return d;
+    float floorDist = p.y + 4.0;
+    id = d < floorDist ? 0.0 : 1.0;
+    return min(d, floorDist);
 }
 
 float scene(vec3 p) {
@@ -87,7 +86,11 @@ void main(void) {
         vec3 p = g_origin + dir * t;
         n = normalAt(p);
         vec3 light = normalize(vec3(0.4, 0.8, -0.3));
-        vec3 base = 0.5 + 0.5 * cos(vec3(0.0, 2.1, 4.2) + id * 0.9 + g_time * 0.3);
+        vec3 base = 0.5 + 0.5 * cos(vec3(0.0, 2.1, 4.2) + dot(n, vec3(1.5)) + g_time * 0.3);
+        if (id > 0.5) {
+            vec2 tile = floor(p.xz * 0.5);
+            base = mod(tile.x + tile.y, 2.0) < 1.0 ? vec3(0.08, 0.05, 0.12) : vec3(0.3, 0.2, 0.4);
+        }
         float diffuse = max(dot(n, light), 0.0);
         float fresnel = pow(1.0 - max(dot(n, -dir), 0.0), 4.0);
         float spec = pow(max(dot(reflect(dir, n), light), 0.0), 40.0);

@@ -29,14 +29,14 @@ float twistAngle(float z, float side) {
 // Distance to one twisted bar along z through (x, y), in its own twisted frame.
 float bar(vec3 p, vec2 center, float side, out vec2 local) {
     local = rot(twistAngle(p.z, side)) * (p.xy - center);
-    vec2 q = abs(local) - vec2(1.0);
+    vec2 q = abs(local) - vec2(0.8);
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - 0.05;
 }
 
 float scene(vec3 p, out int material, out vec2 local) {
     vec2 l1, l2;
-    float a = bar(p, vec2(4.5, 0.0), 1.0, l1);
-    float b = bar(p, vec2(-4.0, 0.5), -1.0, l2);
+    float a = bar(p, vec2(7.0, 0.0), 1.0, l1);
+    float b = bar(p, vec2(-6.5, 0.5), -1.0, l2);
     float floorDist = p.y + 3.5;
     material = 0;
     local = l1;
@@ -67,8 +67,8 @@ vec3 normalAt(vec3 p) {
 
 // Face colour from the side of the bar the point lies on.
 vec3 faceColor(vec2 local, float bar) {
-    vec3 faces[4] = vec3[](vec3(1.0, 0.2, 0.3), vec3(1.0, 0.8, 0.1), vec3(0.2, 0.8, 1.0),
-                           vec3(0.5, 1.0, 0.3));
+    vec3 faces[4] = vec3[](vec3(1.0, 0.05, 0.15), vec3(1.0, 0.6, 0.0), vec3(0.05, 0.4, 1.0),
+                           vec3(0.2, 1.0, 0.1));
     int face = abs(local.x) > abs(local.y) ? (local.x > 0.0 ? 0 : 2) : (local.y > 0.0 ? 1 : 3);
     return faces[(face + int(bar) * 2) % 4];
 }
@@ -102,7 +102,7 @@ void main(void) {
         vec3 p = g_origin + dir * t;
         n = normalAt(p);
         vec3 light = normalize(vec3(-0.3, 0.9, -0.2));
-        float diffuse = 0.25 + 0.75 * max(dot(n, light), 0.0);
+        float diffuse = 0.15 + 0.7 * max(dot(n, light), 0.0);
         vec3 base;
         if (material == 2) {
             vec2 check = floor(p.xz * 0.5);
@@ -111,7 +111,7 @@ void main(void) {
             base = faceColor(local, float(material));
         }
         float rim = pow(1.0 - max(dot(n, -dir), 0.0), 3.0);
-        color = base * diffuse + 0.4 * rim;
+        color = base * diffuse + 0.2 * rim;
         color = mix(color, sky, smoothstep(25.0, 70.0, t));
         viewDepth = t * -viewDir.z;
     }

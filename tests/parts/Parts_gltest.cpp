@@ -1,0 +1,239 @@
+// The raymarcher and greetings parts built from the sample production's script and drawn the
+// way the effector draws them: chain begin, part, chain end, at a small size.
+#include "gl/Framebuffer.h"
+#include "gl/ResourceManagerGroup.h"
+#include "gl/Texture2D.h"
+#include "nodes/PostfxChain.h"
+#include "nodes/TextRenderer.h"
+#include "parts/part_greets.h"
+#include "parts/part_metaballs.h"
+#include "parts/part_rings.h"
+#include "parts/part_twister.h"
+#include "runtime/DemoScript.h"
+#include "runtime/DemoWindow.h"
+#include "runtime/sync/Rocket.h"
+#include "tests/support/GlContext.h"
+#include "tests/support/TempDir.h"
+
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int width = 160, height = 90;
+
+// Post-processing sections for a sample script that does not name them yet: the production's
+// own textures and node shaders.
+void addMissingChainSections(nlohmann::json& script) {
+    if (!script.contains("commonResources"))
+        script["commonResources"] = {{"textures",
+                                      {{"dither", "textures/dither.png"},
+                                       {"blueNoise", "textures/blueNoise.png"},
+                                       {"bloomMask", "textures/bloomMask.png"}}},
+                                     {"REDA_shader", {{"frag", "shaders/postfx/reda.frag"}}},
+                                     {"tonemapper", {{"frag", "shaders/postfx/tonemapper.frag"}}}};
+    if (!script.contains("nodes"))
+        script["nodes"] = nlohmann::json::parse(R"({
+            "bloom": {"downsampleRes": 320, "inputUseMips": false, "passes": 3,
+                      "scaleHoriz": 1.0, "scaleVert": 1.0, "intensity": 0.3, "threshold": 0.7,
+                      "thresholdScale": 1.0, "thresholdSoft": true, "thresholdSoftness": 0.05,
+                      "tint": [1.0, 1.0, 1.0],
+                      "downsampleFrag": "shaders/bloom/downsample.frag",
+                      "hpassFrag": "shaders/bloom/blur.frag",
+                      "gatherFrag": "shaders/bloom/gather.frag"},
+            "dof": {"downsampleFactor": 1, "passes": 1, "uniformCoc": false, "maxRadius": 0.01,
+                    "maxSamples": 24.0, "cocFrag": "shaders/dof/coc.frag",
+                    "dofFrag": "shaders/dof/dof.frag", "propagateFrag": "shaders/dof/propagate.frag",
+                    "gatherFrag": "shaders/dof/gather.frag"},
+            "eqr2cube": {"cubeVert": "shaders/cube/cube.vert",
+                         "cubeFrag": "shaders/cube/cube.frag"}})");
+}
+
+// Everything the parts use, set up once as start-up does: script (read with the production's
+// folder as working directory), window size, sync client on the track files, the two text
+// renderers, the post-processing chain and a debug-interface context.
+class PartsTest : public GlTest {
+protected:
+    static void SetUpTestSuite() {
+        GlTest::SetUpTestSuite();
+        previousDirectory = std::filesystem::current_path();
+        std::filesystem::current_path(std::string(DEMO_SOURCE_DIR) + "/demo");
+        demoScript = nlohmann::json::parse(std::ifstream("script.json"));
+        addMissingChainSections(demoScript);
+
+        demoWindow.aspect = static_cast<double>(width) / height;
+        demoWindow.viewportSize = {width, height};
+        demoWindow.viewportSizeAtOpen = {width, height};
+
+        const auto& rocket = demoScript["rocket"];
+        syncRocket = new sync::Rocket(rocket["bpm"].get<float>(), rocket["rpb"].get<float>());
+        syncRocket->reset(rocket["tracksPath"].get<std::string>().c_str());
+
+        for (auto [name, global] : {std::pair{"textSans", &textSans}, {"textPixel", &textPixel}}) {
+            *global = new TextRenderer(name);
+            rootGroup.attachNode(name, *global);
+            (*global)->init();
+        }
+        postfxChain.setKeyQuery([](int) { return false; });
+        postfxChain.init();
+
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(width, height);
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+
+    static void TearDownTestSuite() {
+        ImGui::DestroyContext();
+        delete syncRocket;
+        syncRocket = nullptr;
+        std::filesystem::current_path(previousDirectory);
+    }
+
+    void SetUp() override {
+        GlTest::SetUp();
+        output = std::make_unique<Framebuffer>("partsOutput");
+        ASSERT_TRUE(output->create(0));
+        color = static_cast<Texture2D*>(output->newLocalTexture("color", GL_TEXTURE_2D));
+        ASSERT_TRUE(color->create(0));
+        ASSERT_TRUE(color->storage(1, GL_RGBA8, width, height));
+        ASSERT_TRUE(output->attach(GL_COLOR_ATTACHMENT0, color, 0));
+    }
+
+    void TearDown() override {
+        for (const auto& name : partGroups)
+            rootGroup.deleteGroup(name);
+        output->bind(GL_FRAMEBUFFER);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        currentFramebuffer = nullptr;
+        output.reset();
+        // Passes may leave errors of their own behind; the next test starts clean.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        GlTest::TearDown();
+    }
+
+    template <typename P> std::unique_ptr<P> makePart(const char* name) {
+        auto part = std::make_unique<P>(name);
+        partGroups.push_back(name);
+        return part;
+    }
+
+    // One drawn frame as the effector makes it; the picture as RGBA bytes.
+    std::vector<unsigned char> frame(Part& part, double time) {
+        output->bind(GL_FRAMEBUFFER);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        postfxChain.beginFrame(time);
+        EXPECT_TRUE(part.render(time));
+        postfxChain.render(time);
+        ImGui::EndFrame();
+        std::vector<unsigned char> data(width * height * 4);
+        glGetTextureImage(color->getHandle(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                          static_cast<GLsizei>(data.size()), data.data());
+        return data;
+    }
+
+    static double meanBrightness(const std::vector<unsigned char>& rgba) {
+        double sum = 0;
+        for (std::size_t i = 0; i < rgba.size(); i += 4)
+            sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+        return sum / (3.0 * width * height);
+    }
+
+    static double meanDifference(const std::vector<unsigned char>& a,
+                                 const std::vector<unsigned char>& b) {
+        double sum = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            sum += std::abs(a[i] - b[i]);
+        return sum / static_cast<double>(a.size());
+    }
+
+    // Frames at the given times are lit and differ from each other.
+    void expectAnimatedPicture(Part& part, std::initializer_list<double> times) {
+        std::vector<std::vector<unsigned char>> frames;
+        for (double t : times) {
+            frames.push_back(frame(part, t));
+            EXPECT_GT(meanBrightness(frames.back()), 8.0) << part.getName() << " at " << t;
+        }
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            EXPECT_GT(meanDifference(frames[i - 1], frames[i]), 1.0)
+                << part.getName() << " frames " << i - 1 << " and " << i;
+    }
+
+    static nlohmann::json& section(const char* name) { return demoScript["demoparts"][name]; }
+
+    std::unique_ptr<Framebuffer> output;
+    Texture2D* color = nullptr;
+    std::vector<std::string> partGroups;
+    static inline std::filesystem::path previousDirectory;
+};
+
+TEST_F(PartsTest, MetaballsDrawAnAnimatedPicture) {
+    auto part = makePart<part_metaballs>("metaballs");
+    ASSERT_TRUE(part->init(section("metaballs")));
+    expectAnimatedPicture(*part, {20.5, 21.0, 22.0});
+}
+
+TEST_F(PartsTest, TwisterDrawsAnAnimatedPicture) {
+    auto part = makePart<part_twister>("twister");
+    ASSERT_TRUE(part->init(section("twister")));
+    expectAnimatedPicture(*part, {26.5, 27.0, 28.0});
+}
+
+TEST_F(PartsTest, RingsDrawAnAnimatedPicture) {
+    auto part = makePart<part_rings>("rings");
+    ASSERT_TRUE(part->init(section("rings")));
+    expectAnimatedPicture(*part, {8.5, 9.0, 10.0});
+}
+
+TEST_F(PartsTest, GreetsDrawAnAnimatedPicture) {
+    auto part = makePart<part_greets>("greets");
+    ASSERT_TRUE(part->init(section("greets")));
+    expectAnimatedPicture(*part, {32.5, 33.5, 35.0});
+}
+
+TEST_F(PartsTest, GreetsWithAnEmptyListStillDrawTheBackground) {
+    testsupport::TempDir dir;
+    nlohmann::json greets = section("greets");
+    greets["greetsList"] = dir.write("empty.json", R"({"greets": []})");
+    auto part = makePart<part_greets>("greets");
+    ASSERT_TRUE(part->init(greets));
+    expectAnimatedPicture(*part, {33.0, 34.0});
+}
+
+TEST_F(PartsTest, GreetsWithoutItsListFailToInit) {
+    testsupport::TempDir dir;
+    nlohmann::json greets = section("greets");
+    greets["greetsList"] = dir.file("missing.json");
+    auto part = makePart<part_greets>("greets");
+    try {
+        part->init(greets);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "unable to load greets list!");
+    }
+}
+
+TEST_F(PartsTest, WithoutAShaderTheDefaultCopyShaderFeedsTheTail) {
+    // The stage samples an unbound texture: the picture is black, but every pass runs.
+    nlohmann::json empty = nlohmann::json::object();
+    auto part = makePart<part_twister>("twister");
+    ASSERT_TRUE(part->init(empty));
+    frame(*part, 1.0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+} // namespace

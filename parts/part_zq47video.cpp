@@ -54,7 +54,10 @@ bool part_zq47video::init(nlohmann::json& section) {
 
     player = std::make_unique<AV1Player>(getName());
     group->attachNode("av1_player", player.get());
-    player->setVariable("filename", section["video"].get<std::string>());
+    // A missing name reads as null, so the JSON type error tells; the script is left as it was.
+    const nlohmann::json video =
+        section.is_object() && section.contains("video") ? section["video"] : nlohmann::json();
+    player->setVariable("filename", video.get<std::string>());
     // A clip that cannot be played leaves the texture as it is; the part still runs.
     player->init();
     // Set after init, so the texture keeps the storage made above.

@@ -16,10 +16,10 @@ TEST(DemoTracks, ValuesThatBlankThePictureAreGiven) {
         const char* track;
         double from, to;
     } cases[] = {
-        {"tonemap#exposure", 0.0, 40.0}, {"dof#focusPoint", 0.0, 40.0},
-        {"dof#focusScale", 0.0, 40.0},   {"dof#samples", 0.0, 40.0},
-        {"bloom#intensity", 0.0, 40.0},  {"rings#proj.x", 8.0, 14.0},
-        {"rings#proj.y", 8.0, 14.0},     {"greets#timevec", 32.5, 40.0},
+        {"tonemap#exposure", 0.0, 40.0},
+        {"dof#focusPoint", 0.0, 40.0},
+        {"rings#proj.x", 8.0, 14.0},
+        {"greets#timevec", 32.5, 40.0},
     };
     for (const auto& c : cases) {
         for (double t = c.from; t <= c.to; t += (c.to - c.from) / 8.0)

@@ -34,33 +34,6 @@ namespace {
 
 constexpr int width = 160, height = 90;
 
-// Post-processing sections for a sample script that does not name them yet: the production's
-// own textures and node shaders.
-void addMissingChainSections(nlohmann::json& script) {
-    if (!script.contains("commonResources"))
-        script["commonResources"] = {{"textures",
-                                      {{"dither", "textures/dither.png"},
-                                       {"blueNoise", "textures/blueNoise.png"},
-                                       {"bloomMask", "textures/bloomMask.png"}}},
-                                     {"REDA_shader", {{"frag", "shaders/postfx/reda.frag"}}},
-                                     {"tonemapper", {{"frag", "shaders/postfx/tonemapper.frag"}}}};
-    if (!script.contains("nodes"))
-        script["nodes"] = nlohmann::json::parse(R"({
-            "bloom": {"downsampleRes": 320, "inputUseMips": false, "passes": 3,
-                      "scaleHoriz": 1.0, "scaleVert": 1.0, "intensity": 0.3, "threshold": 0.7,
-                      "thresholdScale": 1.0, "thresholdSoft": true, "thresholdSoftness": 0.05,
-                      "tint": [1.0, 1.0, 1.0],
-                      "downsampleFrag": "shaders/bloom/downsample.frag",
-                      "hpassFrag": "shaders/bloom/blur.frag",
-                      "gatherFrag": "shaders/bloom/gather.frag"},
-            "dof": {"downsampleFactor": 1, "passes": 1, "uniformCoc": false, "maxRadius": 0.01,
-                    "maxSamples": 24.0, "cocFrag": "shaders/dof/coc.frag",
-                    "dofFrag": "shaders/dof/dof.frag", "propagateFrag": "shaders/dof/propagate.frag",
-                    "gatherFrag": "shaders/dof/gather.frag"},
-            "eqr2cube": {"cubeVert": "shaders/cube/cube.vert",
-                         "cubeFrag": "shaders/cube/cube.frag"}})");
-}
-
 // Everything the parts use, set up once as start-up does: script (read with the production's
 // folder as working directory), window size, sync client on the track files, the two text
 // renderers, the post-processing chain and a debug-interface context.
@@ -71,7 +44,6 @@ protected:
         previousDirectory = std::filesystem::current_path();
         std::filesystem::current_path(std::string(DEMO_SOURCE_DIR) + "/demo");
         demoScript = nlohmann::json::parse(std::ifstream("script.json"));
-        addMissingChainSections(demoScript);
 
         demoWindow.aspect = static_cast<double>(width) / height;
         demoWindow.viewportSize = {width, height};

@@ -72,8 +72,8 @@ bool part_zq47video::render(double time) {
     // Not cleared: the copy covers the whole framebuffer.
     fbVideo->bind(GL_FRAMEBUFFER);
 
-    // Float precision, as the position has always been handed over; the player copes with any
-    // value the track holds, NaN and infinities included.
+    // The position passes through float precision; the player copes with any value a track
+    // holds, NaN and infinities included.
     const float pos = static_cast<float>(syncRocket->getValue("video#pos", time));
     player->process(static_cast<double>(pos));
 

@@ -8,6 +8,7 @@
 #include "parts/part_metaballs.h"
 #include "parts/part_rings.h"
 #include "parts/part_twister.h"
+#include "parts/part_zq47video.h"
 #include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
 
@@ -36,6 +37,8 @@ std::unique_ptr<Part> makePart(const std::string& name) {
         return std::make_unique<part_freedir>(name);
     if (name == "rings")
         return std::make_unique<part_rings>(name);
+    if (name == "zq47video")
+        return std::make_unique<part_zq47video>(name);
     if (name == "metaballs")
         return std::make_unique<part_metaballs>(name);
     if (name == "twister")

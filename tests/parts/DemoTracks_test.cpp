@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -35,6 +36,18 @@ TEST(DemoTracks, GreetsClockRunsThroughItsStretch) {
     // The eye rises with the cards: half a unit a second.
     EXPECT_NEAR(rocket.getValue("greets#target.y", 36.0) - rocket.getValue("greets#target.y", 34.0),
                 1.0, 1e-5);
+}
+
+TEST(DemoTracks, VideoPositionRunsWithTheTimeAndLoopsTheClip) {
+    sync::Rocket rocket(120.0f, 8.0f);
+    rocket.reset((std::string(DEMO_SOURCE_DIR) + "/demo/tracks").c_str());
+    // One second a second, starting over every 6 s, the length of the clip.
+    for (double t : {0.0, 0.5, 3.0, 5.9, 6.0, 6.2, 13.0, 20.25, 33.0, 39.5, 40.0})
+        EXPECT_NEAR(rocket.getValue("video#pos", t), std::fmod(t, 6.0), 1e-4) << "at " << t;
+    for (double t = 0.0; t <= 40.0; t += 1.0 / 60.0) {
+        const double pos = rocket.getValue("video#pos", t);
+        EXPECT_TRUE(pos >= 0.0 && pos < 6.0) << pos << " at " << t;
+    }
 }
 
 } // namespace

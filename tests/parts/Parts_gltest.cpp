@@ -1,5 +1,5 @@
-// The raymarcher and greetings parts built from the sample production's script and drawn the
-// way the effector draws them: chain begin, part, chain end, at a small size.
+// The raymarcher, greetings and video parts built from the sample production's script and drawn
+// the way the effector draws them: chain begin, part, chain end, at a small size.
 #include "gl/Framebuffer.h"
 #include "gl/ResourceManagerGroup.h"
 #include "gl/Texture2D.h"
@@ -9,6 +9,7 @@
 #include "parts/part_metaballs.h"
 #include "parts/part_rings.h"
 #include "parts/part_twister.h"
+#include "parts/part_zq47video.h"
 #include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
 #include "runtime/sync/Rocket.h"
@@ -18,11 +19,15 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -145,6 +150,31 @@ protected:
                 << part.getName() << " frames " << i - 1 << " and " << i;
     }
 
+    std::unique_ptr<part_zq47video> makeVideoPart() {
+        auto part = makePart<part_zq47video>("zq47video");
+        EXPECT_TRUE(part->init(section("zq47video")));
+        // The player's own group, made by its init.
+        partGroups.push_back("AV1Player->zq47video");
+        return part;
+    }
+
+    // The clip is decoded on the player's own thread: frames at one time until the picture has
+    // stayed the same for a while.
+    std::vector<unsigned char> settledFrame(Part& part, double time) {
+        using namespace std::chrono_literals;
+        auto last = frame(part, time);
+        for (int unchanged = 0, tries = 0; tries < 500; ++tries) {
+            std::this_thread::sleep_for(10ms);
+            auto next = frame(part, time);
+            unchanged = next == last ? unchanged + 1 : 0;
+            if (unchanged == 10)
+                return next;
+            last = std::move(next);
+        }
+        ADD_FAILURE() << "the picture never settled at " << time;
+        return last;
+    }
+
     static nlohmann::json& section(const char* name) { return demoScript["demoparts"][name]; }
 
     std::unique_ptr<Framebuffer> output;
@@ -206,6 +236,87 @@ TEST_F(PartsTest, WithoutAShaderTheDefaultCopyShaderFeedsTheTail) {
     ASSERT_TRUE(part->init(empty));
     frame(*part, 1.0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The sample production's track files with some tracks replaced by one constant key each;
+// the sync client reads them until the guard goes.
+class TrackOverride {
+public:
+    TrackOverride(std::initializer_list<std::pair<const char*, float>> values) {
+        for (const auto& entry : std::filesystem::directory_iterator("tracks"))
+            std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+        for (const auto& [name, value] : values) {
+            // Count, then row (u32), value (f32) and interpolation (u8), little-endian.
+            std::string bytes(13, '\0');
+            bytes[0] = 1;
+            std::memcpy(&bytes[8], &value, sizeof value);
+            dir.write(syncRocket->trackFileName(name), bytes);
+        }
+        syncRocket->reset(dir.path().string().c_str());
+    }
+    ~TrackOverride() { syncRocket->reset("tracks"); }
+    TrackOverride(const TrackOverride&) = delete;
+    TrackOverride& operator=(const TrackOverride&) = delete;
+
+private:
+    testsupport::TempDir dir;
+};
+
+TEST_F(PartsTest, VideoClipMovesOnWithItsPositionTrack) {
+    auto part = makeVideoPart();
+    // Inside the first loop of "video#pos", past the copy effect's fade.
+    std::vector<std::vector<unsigned char>> frames;
+    for (double t : {1.0, 2.0, 3.5}) {
+        frames.push_back(settledFrame(*part, t));
+        EXPECT_GT(meanBrightness(frames.back()), 8.0) << "at " << t;
+    }
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        EXPECT_GT(meanDifference(frames[i - 1], frames[i]), 1.0) << "frames " << i - 1 << ", " << i;
+}
+
+TEST_F(PartsTest, VideoHeldPositionShowsAStillPictureWhileTimeGoesOn) {
+    auto part = makeVideoPart();
+    TrackOverride held({{"video#pos", 2.0f}});
+    const auto still = settledFrame(*part, 2.0);
+    EXPECT_GT(meanBrightness(still), 8.0);
+    for (double t : {2.5, 3.0, 4.0}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(meanDifference(still, frame(*part, t)), 0.0) << "at " << t;
+    }
+}
+
+TEST_F(PartsTest, VideoTrackValuesOfAnySizeAreSafe) {
+    auto part = makeVideoPart();
+    EXPECT_GT(meanBrightness(settledFrame(*part, 1.0)), 8.0);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = std::numeric_limits<float>::max();
+    for (float value : {nan, inf, -inf, huge, -huge}) {
+        TrackOverride damaged({{"video#pos", value}, {"video#tex.type", value}});
+        for (double t : {1.0, 1.5})
+            frame(*part, t);
+    }
+    // Back on the production's tracks the clip plays again.
+    EXPECT_GT(meanBrightness(settledFrame(*part, 3.0)), 8.0);
+}
+
+TEST_F(PartsTest, VideoClipThatCannotBeOpenedLeavesThePartRunning) {
+    testsupport::TempDir dir;
+    nlohmann::json video = section("zq47video");
+    video["video"] = dir.file("missing.ivf");
+    auto part = makePart<part_zq47video>("zq47video");
+    ASSERT_TRUE(part->init(video));
+    frame(*part, 1.0);
+    frame(*part, 2.0);
+}
+
+TEST_F(PartsTest, VideoWithoutAClipNameInitThrows) {
+    nlohmann::json video = section("zq47video");
+    video.erase("video");
+    auto part = makePart<part_zq47video>("zq47video");
+    EXPECT_THROW(part->init(video), nlohmann::json::type_error);
+    // The section is not given a null "video" on the way.
+    EXPECT_FALSE(video.contains("video"));
 }
 
 } // namespace

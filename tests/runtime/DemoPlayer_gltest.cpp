@@ -12,12 +12,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -220,4 +225,101 @@ TEST(DemoPlayer, SurvivesTimeMovingBackwards) {
     PlayerRun run = runScript(dir, script);
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_TRUE(editor.greeted);
+}
+
+namespace {
+
+// An encoder stand-in that copies the AVI stream it is given after "-i" to the output file.
+std::string writeCopyEncoder(const testsupport::TempDir& dir) {
+    std::string path = dir.write("copy-encoder.sh", "#!/bin/sh\n"
+                                                    "in=$2\n"
+                                                    "for a; do out=$a; done\n"
+                                                    "exec cat \"$in\" > \"$out\"\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+// The "00db" chunks of an AVI stream, in order.
+std::vector<std::string> videoFrames(const std::string& avi) {
+    std::vector<std::string> frames;
+    std::size_t at = avi.find("movi");
+    while (at != std::string::npos && at + 8 <= avi.size()) {
+        at = avi.find("00db", at);
+        if (at == std::string::npos || at + 8 > avi.size())
+            break;
+        std::uint32_t size = 0;
+        std::memcpy(&size, avi.data() + at + 4, 4);
+        frames.push_back(avi.substr(at + 8, size));
+        at += 8 + size;
+    }
+    return frames;
+}
+
+double meanLevel(const std::string& frame) {
+    double sum = 0.0;
+    for (unsigned char c : frame)
+        sum += c;
+    return frame.empty() ? 0.0 : sum / frame.size();
+}
+
+double meanDifference(const std::string& a, const std::string& b) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        sum +=
+            std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i])));
+    return a.empty() ? 0.0 : sum / a.size();
+}
+
+} // namespace
+
+// The whole sample production exported small: its "main#part" track stays in each part for a
+// few seconds, and each part's frames must be lit, move, and look unlike the other parts'.
+TEST(DemoPlayer, EveryPartOfTheSampleProductionDrawsItsOwnPicture) {
+    testsupport::TempDir dir;
+    json script = baseScript();
+    const int fps = 4;
+    script["duration"] = 40.0;
+    script["window"]["width"] = 160;
+    script["window"]["height"] = 90;
+    script["videoExport"]["doExport"] = true;
+    script["videoExport"]["targetFPS"] = fps;
+    script["videoExport"]["execPath"] = writeCopyEncoder(dir);
+    script["videoExport"]["params"] = "";
+    script["videoExport"]["outFile"] = dir.file("show.avi");
+    PlayerRun run = runScript(dir, script);
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    std::vector<std::string> frames = videoFrames(slurp(dir.file("show.avi")));
+    ASSERT_EQ(frames.size(), 40u * fps + 1);
+
+    struct Window {
+        const char* part;
+        double from, to;
+    };
+    const Window windows[] = {{"starfield", 0, 5},    {"zq47video", 5, 8}, {"rings", 8, 14},
+                              {"amigafield", 14, 17}, {"freedir", 17, 20}, {"metaballs", 20, 26},
+                              {"twister", 26, 32},    {"greets", 32, 40}};
+    std::vector<std::string> typical;
+    for (const Window& w : windows) {
+        std::size_t first = static_cast<std::size_t>((w.from + 0.5) * fps);
+        std::size_t last = static_cast<std::size_t>((w.to - 0.5) * fps);
+        for (std::size_t i = first; i <= last; ++i)
+            EXPECT_GT(meanLevel(frames[i]), 8.0) << w.part << " frame " << i << " is black";
+        EXPECT_GT(meanDifference(frames[first], frames[last]), 1.0) << w.part << " stands still";
+        typical.push_back(frames[(first + last) / 2]);
+    }
+    for (std::size_t a = 0; a < typical.size(); ++a)
+        for (std::size_t b = a + 1; b < typical.size(); ++b)
+            EXPECT_GT(meanDifference(typical[a], typical[b]), 4.0)
+                << windows[a].part << " looks like " << windows[b].part;
+}
+
+TEST(DemoPlayer, APartThatFailsToStartEndsTheRunAfterTheEarlierParts) {
+    testsupport::TempDir dir;
+    json script = baseScript();
+    script["demoparts"]["rings"]["mainFrag"] = "shaders/absent.frag";
+    PlayerRun run = runScript(dir, script);
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nstarfield\namigafield\nrings\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("freedir"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("exception! "), std::string::npos) << run.err;
 }

@@ -88,12 +88,12 @@ bool Timeline::drawWindow() {
         }
         ImGui::SameLine();
         ImGui::Checkbox("still", &still);
-        // Edited in a copy so that a value left without Enter changes nothing.
-        if (!ImGui::IsItemActive())
-            editedDuration = duration;
-        if (ImGui::InputDouble("duration", &editedDuration, 0.0, 0.0, "%.6f",
+        // The widget applies the typed text only on Enter; the copy keeps NaN, infinity and
+        // negative values away from the duration.
+        double typed = duration;
+        if (ImGui::InputDouble("duration", &typed, 0.0, 0.0, "%.6f",
                                ImGuiInputTextFlags_EnterReturnsTrue))
-            applyDuration(editedDuration);
+            applyDuration(typed);
     }
     ImGui::End();
     return false;

@@ -39,8 +39,6 @@ private:
     bool prodMode = false;
     bool windowOpen = false;
     bool still = false;
-    bool placed = false;
-    double editedDuration = 0.0;
 };
 
 extern Timeline demoTimeline;

@@ -1,0 +1,106 @@
+#include "runtime/DemoScript.h"
+#include "runtime/ITimer.h"
+#include "runtime/Timeline.h"
+#include "tests/gl/ImguiTest.h"
+#include "tests/support/TempDir.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct StillClock : ITimer {
+    double now = 0.0;
+    double getTime() override { return now; }
+    bool setTime(double s) override { return now = s, true; }
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TimelineWindowTest : public imguitest::ImguiTest {
+protected:
+    void SetUp() override {
+        ImguiTest::SetUp();
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyMap[ImGuiKey_Enter] = enterKey;
+        io.KeyMap[ImGuiKey_Backspace] = backspaceKey;
+        io.DisplaySize = ImVec2(1000.0f, 800.0f);
+        scriptPath = dir.write("script.json", R"({"duration": 10, "prodMode": false})");
+        demoScript = nlohmann::json::parse(slurp(scriptPath));
+        timeline.init(&clock, 10.0, false, TimelinePlaying);
+    }
+    void draw() {
+        plainFrame([this] { timeline.drawWindow(); });
+    }
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c)
+            ImGui::GetIO().AddInputCharacter(*c);
+        draw();
+    }
+    void pressEnter() {
+        ImGui::GetIO().KeysDown[enterKey] = true;
+        draw();
+        ImGui::GetIO().KeysDown[enterKey] = false;
+        draw();
+    }
+
+    static constexpr int enterKey = 257;
+    static constexpr int backspaceKey = 259;
+    testsupport::TempDir dir;
+    StillClock clock;
+    Timeline timeline;
+};
+
+} // namespace
+
+TEST_F(TimelineWindowTest, TypedDurationTakesEffectOnEnterAndIsSaved) {
+    draw();
+    // The input stands on the second line of the window.
+    ImGuiWindow* window = ImGui::FindWindowByName("timeline");
+    ImGuiID field = window->GetID("duration");
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImVec2 at(window->Pos.x + style.WindowPadding.x + 20.0f,
+              window->Pos.y + window->TitleBarHeight() + style.WindowPadding.y +
+                  ImGui::GetFrameHeight() + style.ItemSpacing.y + ImGui::GetFrameHeight() / 2.0f);
+    click(at, [this] { timeline.drawWindow(); });
+    plainFrame([this] { timeline.drawWindow(); });
+    ASSERT_EQ(ImGui::GetActiveID(), field);
+    ImGuiIO& io = ImGui::GetIO();
+    for (int i = 0; i < 16; ++i) {
+        io.KeysDown[backspaceKey] = true;
+        draw();
+        io.KeysDown[backspaceKey] = false;
+        draw();
+    }
+    type("30");
+    EXPECT_EQ(timeline.getDuration(), 10.0) << "changed before Enter";
+    EXPECT_NE(slurp(scriptPath).find("\"duration\": 10"), std::string::npos);
+
+    pressEnter();
+    EXPECT_EQ(timeline.getDuration(), 30.0);
+    EXPECT_NE(slurp(scriptPath).find("\"duration\": 30.0"), std::string::npos) << slurp(scriptPath);
+
+    // A time beyond the new duration is held at it by the next update.
+    clock.now = 31.0;
+    timeline.update();
+    EXPECT_EQ(timeline.getTime(), 30.0);
+    EXPECT_EQ(timeline.getState(), TimelineStopped);
+}
+
+TEST_F(TimelineWindowTest, SliderMovedWhileStoppedRedrawsOnce) {
+    timeline.setState(TimelineStopped);
+    draw();
+    ImGuiWindow* window = ImGui::FindWindowByName("timeline");
+    ASSERT_NE(window, nullptr);
+    // The slider is the first widget: click near its right end.
+    ImVec2 at(window->Pos.x + window->Size.x * 0.4f,
+              window->Pos.y + window->TitleBarHeight() + ImGui::GetStyle().WindowPadding.y + 6.0f);
+    click(at, [this] { timeline.drawWindow(); });
+    EXPECT_GT(clock.now, 0.0);
+    EXPECT_EQ(timeline.getState(), TimelineRefresh);
+}

@@ -70,12 +70,12 @@ public:
     void deleteSampler(std::string name);
     void deletePostfxStage(std::string name);
 
-    // Debug view of the group: a window (or an inline block) with one tab per kind. True when
-    // nothing was drawn because the window is closed.
     // Deletes every object and subgroup the group owns, as its destruction does; the group
     // stays usable and empty. Lets the runtime release GL objects while the context exists.
     void deleteEverything();
 
+    // Debug view of the group: a window (or an inline block) with one tab per kind. True when
+    // nothing was drawn because the window is closed.
     bool view(bool asWindow);
     void setViewOpen(bool open) { viewOpen = open; }
     bool isViewOpen() const { return viewOpen; }

@@ -4,6 +4,10 @@
 #include <cmath>
 
 int mipLevelCount(int width) {
+    // log2 of 0 or less is not finite, and converting that to int is undefined: no levels,
+    // which GL rejects like the 0 levels of a 1-texel side.
+    if (width < 1)
+        return 0;
     return static_cast<int>(std::ceil(std::log2(double(width))));
 }
 

@@ -95,3 +95,55 @@ TEST_F(ResourceViewTest, StageEntryShowsItsObjectsAndShaderEditors) {
     EXPECT_TRUE(contains(text, "fragment shader"));
     EXPECT_TRUE(contains(text, "framebuffer"));
 }
+
+TEST_F(ResourceViewTest, SubgroupWindowsAndEditorsFollowTheTree) {
+    ResourceManagerGroup root("top");
+    ResourceManagerGroup* sub = root.newGroup("child");
+    Shader* rootShader = root.newVertexShader("rootVert");
+    Shader* subShader = sub->newFragmentShader("childFrag");
+    ASSERT_TRUE(rootShader->create(0) && subShader->create(0));
+    rootShader->setEditorOpen(true);
+    subShader->setEditorOpen(true);
+    sub->setViewOpen(true);
+    auto editorOf = [](Shader* shader) {
+        return ImGui::FindWindowByName(("edit shader: " + std::string(shader->getName()) + "###" +
+                                        std::to_string(reinterpret_cast<std::intptr_t>(shader)))
+                                           .c_str());
+    };
+
+    // A closed root window hides the whole tree, whatever the flags below it say.
+    plainFrame([&] { EXPECT_TRUE(root.view(true)); });
+    EXPECT_EQ(ImGui::FindWindowByName("view: top"), nullptr);
+    EXPECT_EQ(ImGui::FindWindowByName("view: child"), nullptr);
+    EXPECT_EQ(editorOf(rootShader), nullptr);
+    EXPECT_EQ(editorOf(subShader), nullptr);
+
+    // A collapsed window still draws its shader editors and its open subgroups' windows.
+    root.setViewOpen(true);
+    plainFrame([&] {
+        ImGui::SetNextWindowCollapsed(true);
+        EXPECT_FALSE(root.view(true));
+    });
+    ASSERT_NE(ImGui::FindWindowByName("view: top"), nullptr);
+    EXPECT_TRUE(ImGui::FindWindowByName("view: top")->Collapsed);
+    EXPECT_NE(editorOf(rootShader), nullptr);
+    EXPECT_NE(ImGui::FindWindowByName("view: child"), nullptr);
+    EXPECT_NE(editorOf(subShader), nullptr);
+
+    // A group holding only subgroups shows just the "subgroups" tab: a tree node per subgroup,
+    // which opens the subgroup's window while open (logging opens every tree node) and closes
+    // it while closed.
+    ResourceManagerGroup onlyGroups("outer");
+    ResourceManagerGroup* inner = onlyGroups.newGroup("inner");
+    const std::string opened = frame([&] { onlyGroups.view(false); });
+    EXPECT_TRUE(contains(opened, "1 elements"));
+    EXPECT_TRUE(contains(opened, "inner"));
+    EXPECT_TRUE(inner->isViewOpen());
+    EXPECT_NE(ImGui::FindWindowByName("view: inner"), nullptr);
+    plainFrame([&] {
+        ImGui::Begin("host");
+        onlyGroups.view(false);
+        ImGui::End();
+    });
+    EXPECT_FALSE(inner->isViewOpen());
+}

@@ -42,6 +42,12 @@ TEST(MipLevelCount, IsTheCeilingOfLog2OfTheLargestSide) {
                                  : mipLevelCount(c.w);
         EXPECT_EQ(levels, c.levels) << c.w << " " << c.h << " " << c.d;
     }
+    // An empty or negative size (a minimised window's viewport) asks for no levels rather than
+    // converting an infinite logarithm.
+    EXPECT_EQ(mipLevelCount(0), 0);
+    EXPECT_EQ(mipLevelCount(-4), 0);
+    EXPECT_EQ(mipLevelCount(0, 0), 0);
+    EXPECT_EQ(mipLevelCount(0, 0, 0), 0);
 }
 
 TEST(TextureSizeString, DependsOnTheShape) {

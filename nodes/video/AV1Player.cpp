@@ -252,7 +252,10 @@ bool AV1Player::stop() {
 }
 
 bool AV1Player::uploadFrame(Dav1dPicture& picture) {
-    if (picture.p.w != size.x || picture.p.h != size.y || picture.p.bpc != 8) {
+    // A later sequence header may change the chroma layout: its planes would not fit (or,
+    // monochrome, not exist for) the chroma buffer made for the first picture.
+    if (picture.p.w != size.x || picture.p.h != size.y || picture.p.bpc != 8 ||
+        picture.p.layout != layout) {
         decoder.releasePicture(picture);
         return false;
     }

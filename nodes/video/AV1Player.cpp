@@ -213,7 +213,7 @@ bool AV1Player::process(double time) {
     } else if (diff > 1.0 / fps) {
         const double frames = fps * diff;
         lastTime += std::floor(frames) / fps;
-        frameCounter = uint64_t(double(frameCounter) + frames);
+        frameCounter = toFrameIndex(double(frameCounter) + frames);
         decoder.post(DecoderRequestType::Decode, std::max<uint64_t>(1, uint64_t(frames)));
     }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
@@ -35,6 +36,13 @@ public:
     long long integer(const nlohmann::json& parent, const std::string& path,
                       const char* key) const {
         const nlohmann::json& value = at(parent, path, key);
+        // Some writers store every number with a fraction ("64.0"); a whole one still counts.
+        if (value.is_number_float()) {
+            const double number = value.get<double>();
+            if (number != std::trunc(number) || std::fabs(number) > 9.0e15)
+                fail(join(path, key), "is not an integer");
+            return static_cast<long long>(number);
+        }
         if (!value.is_number_integer())
             fail(join(path, key), "is not an integer");
         return value.get<long long>();

@@ -47,6 +47,7 @@ bool AV1Decoder::open(const char* file) {
     mode = DecoderMode::Feed;
     owed = 0;
     releasePending();
+    quitRequested = false;
     worker = std::thread(&AV1Decoder::run, this);
     return true;
 }
@@ -86,6 +87,7 @@ bool AV1Decoder::close() {
 void AV1Decoder::stopWorker() {
     if (!worker.joinable())
         return;
+    quitRequested = true;
     post(DecoderRequestType::Quit);
     worker.join();
 }
@@ -105,7 +107,7 @@ void AV1Decoder::pushFrame(Dav1dPicture& picture) {
 }
 
 void AV1Decoder::run() {
-    while (state != DecoderState::Quitting) {
+    while (state != DecoderState::Quitting && !quitRequested) {
         const DecoderRequest request = *requests.waitPop();
         int status = DecoderReplyStatus::Accepted;
         switch (request.type) {

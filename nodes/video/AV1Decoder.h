@@ -5,6 +5,7 @@
 
 #include <dav1d/dav1d.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <thread>
@@ -96,6 +97,8 @@ private:
     void stopWorker();
 
     uint64_t nextRequestId = 0;
+    // Set before close posts its Quit: a Flush being handled may clear that Quit from the queue.
+    std::atomic<bool> quitRequested{false};
     ConcurrentQueue<DecoderRequest> requests;
     ConcurrentQueue<DecoderReply> replies;
     ConcurrentQueue<DecodedFrame> frames;

@@ -213,7 +213,7 @@ bool AV1Player::process(double time) {
     } else if (diff > 1.0 / fps) {
         const double frames = fps * diff;
         lastTime += std::floor(frames) / fps;
-        frameCounter = uint64_t(double(frameCounter) + frames);
+        frameCounter = toFrameIndex(double(frameCounter) + frames);
         decoder.post(DecoderRequestType::Decode, std::max<uint64_t>(1, uint64_t(frames)));
     }
 
@@ -252,7 +252,10 @@ bool AV1Player::stop() {
 }
 
 bool AV1Player::uploadFrame(Dav1dPicture& picture) {
-    if (picture.p.w != size.x || picture.p.h != size.y || picture.p.bpc != 8) {
+    // A later sequence header may change the chroma layout: its planes would not fit (or,
+    // monochrome, not exist for) the chroma buffer made for the first picture.
+    if (picture.p.w != size.x || picture.p.h != size.y || picture.p.bpc != 8 ||
+        picture.p.layout != layout) {
         decoder.releasePicture(picture);
         return false;
     }

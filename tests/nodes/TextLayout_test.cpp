@@ -235,6 +235,15 @@ TEST(TextLayout, DescriptorErrorsNameTheFileAndKey) {
         }
     }
 
+    // Whole numbers written with a fraction are integers all the same.
+    nlohmann::json fractions = smallFont();
+    fractions["atlas"]["width"] = 64.0;
+    fractions["glyphs"][1]["unicode"] = 65.0;
+    TextRenderer wholeNumbers("fractions");
+    wholeNumbers.loadFont(dir.write("fractions.json", fractions.dump()));
+    EXPECT_EQ(wholeNumbers.getFont().width, 64);
+    EXPECT_EQ(wholeNumbers.getFont().glyphs.count(65), 1u);
+
     TextRenderer text("bad");
     const std::string missing = dir.file("none.json");
     EXPECT_THROW(

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -280,6 +281,25 @@ TEST_F(AV1DecoderTest, FlushReleasesQueuedFramesThenQuitEndsTheWorker) {
     decoder.post(DecoderRequestType::Decode, 1); // nobody is listening any more
     expectQuiet();
     EXPECT_TRUE(decoder.close());
+}
+
+// A Flush drops the requests queued behind it; the Quit of a close must not be one of them.
+TEST_F(AV1DecoderTest, CloseRightAfterAFlushStillEndsTheWorker) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        auto busy = std::make_shared<AV1Decoder>();
+        ASSERT_TRUE(busy->open(clip.c_str()));
+        busy->post(DecoderRequestType::Play, 0);
+        // The worker decodes this burst while the Flush and the Quit queue up behind it.
+        busy->post(DecoderRequestType::Decode, 30);
+        busy->flush(true);
+        auto closed = std::async(std::launch::async, [busy] { return busy->close(); });
+        if (closed.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "close() hangs after flush(true)";
+            std::_Exit(1); // the worker can never be joined
+        }
+        EXPECT_TRUE(closed.get());
+    }
 }
 
 TEST_F(AV1DecoderTest, CloseReleasesEverythingAndDestructionAfterItIsSafe) {

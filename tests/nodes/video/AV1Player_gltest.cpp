@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -296,6 +298,63 @@ TEST_F(AV1PlayerTest, FailuresNameTheNodeAndLeaveItUninitialised) {
             << err;
         EXPECT_FALSE(player.process(0.0)) << "after a failed init";
     }
+}
+
+// The frames of two IVF files in one, the second's timestamps following the first's.
+std::string spliceIvf(const std::string& first, const std::string& second) {
+    const auto read = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto le = [](const std::string& bytes, size_t at, int n) {
+        uint64_t value = 0;
+        for (int i = n - 1; i >= 0; --i)
+            value = value << 8 | uint8_t(bytes[at + i]);
+        return value;
+    };
+    std::string out = read(first);
+    const std::string more = read(second);
+    uint64_t frames = 0, next = 0;
+    for (size_t at = 32; at + 12 <= out.size(); at += 12 + le(out, at, 4), ++frames)
+        next = le(out, at + 4, 8) + 1;
+    for (size_t at = 32; at + 12 <= more.size(); ++frames) {
+        const uint64_t size = le(more, at, 4);
+        std::string header = more.substr(at, 12);
+        for (int i = 0; i < 8; ++i)
+            header[4 + i] = char((next + le(more, at + 4, 8)) >> (8 * i));
+        out += header + more.substr(at + 12, size);
+        at += 12 + size;
+    }
+    for (int i = 0; i < 4; ++i)
+        out[24 + i] = char(frames >> (8 * i));
+    return out;
+}
+
+// A new sequence header may change the chroma layout mid-stream (clips of different pixel
+// formats joined); such a picture's planes do not fit the chroma texture made for the first.
+TEST_F(AV1PlayerTest, PicturesOfAnotherChromaLayoutAreNeverShown) {
+    const Ycc colour{128, 64, 192};
+    const auto solid = [&](int, int plane, int, int) {
+        return plane == 0 ? colour.y : plane == 1 ? colour.cb : colour.cr;
+    };
+    const std::string file = dir->write(
+        "layouts.ivf", spliceIvf(encode("layoutColour", {"yuv420p", 32, 16, 10, 1, 1, solid}),
+                                 encode("layoutGrey", {"gray", 32, 16, 10, -1, -1, solid})));
+    auto player = makePlayer(file);
+    ASSERT_TRUE(player->init());
+    ASSERT_TRUE(player->process(0.0));
+    expectNear(pixel(readOutput(), 16, 8), toRgb(colour), "first picture");
+
+    // Half a second on, the newest picture is one of the grey ones.
+    bool refused = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!refused && Clock::now() < deadline) {
+        refused = !player->process(0.5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(refused);
+    expectNear(pixel(readOutput(), 16, 8), toRgb(colour), "after the grey pictures");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(AV1PlayerTest, TenBitPicturesInitialiseButAreNeverShown) {

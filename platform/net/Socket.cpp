@@ -1,6 +1,9 @@
 #include "platform/net/Socket.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <netdb.h>
 #include <poll.h>
@@ -87,12 +90,26 @@ bool Socket::sendAll(const void* data, std::size_t size) {
     return true;
 }
 
-bool Socket::receiveAll(void* data, std::size_t size) {
+bool Socket::receiveAll(void* data, std::size_t size, int timeoutMs) {
     if (fd < 0) {
         return false;
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto* bytes = static_cast<char*>(data);
     while (size > 0) {
+        if (timeoutMs >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd entry{fd, POLLIN, 0};
+            int ready =
+                ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready <= 0) {
+                return false;
+            }
+        }
         ssize_t got = ::recv(fd, bytes, size, 0);
         if (got < 0 && errno == EINTR) {
             continue;

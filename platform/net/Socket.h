@@ -34,8 +34,9 @@ public:
     // Sends every byte; false when the peer is gone or the send fails. Never raises SIGPIPE.
     bool sendAll(const void* data, std::size_t size);
     // Receives exactly size bytes, however the peer split them into packets; false on end
-    // of stream or error.
-    bool receiveAll(void* data, std::size_t size);
+    // of stream or error. With a time-out in milliseconds (not negative), also false when the
+    // bytes have not all arrived by then; a negative one waits as long as it takes.
+    bool receiveAll(void* data, std::size_t size, int timeoutMs = -1);
     // True when a receive would not block: data waiting, the peer closed, or an error
     // pending. Never waits.
     bool readable() const;

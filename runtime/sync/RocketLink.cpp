@@ -23,6 +23,9 @@ enum Command : std::uint8_t {
 constexpr std::string_view clientGreeting = "hello, synctracker!";
 constexpr std::string_view editorGreeting = "hello, demo!";
 constexpr const char* defaultPort = "1338";
+// The editor answers the greeting at once. Reading the answer whole (it may come in pieces)
+// must not wait forever on a peer that sent less, or on a service that is not an editor.
+constexpr int greetingTimeoutMs = 2000;
 
 void putBigEndian(unsigned char* out, std::uint32_t value) {
     out[0] = static_cast<unsigned char>(value >> 24);
@@ -79,7 +82,7 @@ bool Rocket::connect(const char* folder, const char* remoteServer) {
             continue;
         }
         char reply[editorGreeting.size()];
-        if (!attempt.receiveAll(reply, sizeof reply) ||
+        if (!attempt.receiveAll(reply, sizeof reply, greetingTimeoutMs) ||
             std::string_view(reply, sizeof reply) != editorGreeting) {
             continue;
         }

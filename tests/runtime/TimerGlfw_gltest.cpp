@@ -1,8 +1,13 @@
 #include "runtime/TimerGlfw.h"
 
+#include "runtime/MusicPlayer.h"
+#include "runtime/Timer.h"
 #include "tests/support/GlContext.h"
 
+#include <GLFW/glfw3.h>
+
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using TimerGlfwTest = GlTest;
@@ -30,4 +35,40 @@ TEST_F(TimerGlfwTest, PausedClockHoldsItsTimeAndPlayResumesFromIt) {
     const double resumed = clock.getTime();
     EXPECT_GE(resumed, held);
     EXPECT_LT(resumed, held + 0.01);
+}
+
+TEST_F(TimerGlfwTest, TimesOutsideGlfwsRangeAreClampedSoPlayStaysContinuous) {
+    struct Case {
+        double set;
+        double held;
+    };
+    const Case cases[] = {{-3.0, 0.0}, {std::nan(""), 0.0}, {1e300, 18446744073.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        TimerGlfw clock;
+        clock.init();
+        clock.setTime(40.0);
+        clock.setTime(c.set);
+        EXPECT_EQ(clock.getTime(), c.held);
+        clock.play();
+        // GLFW must have taken the time too, or play would run on from 40 s.
+        EXPECT_GE(clock.getTime(), c.held);
+        EXPECT_LT(clock.getTime(), c.held + 1.0);
+    }
+}
+
+// The debug interface measures frames on GLFW's own timer: aligning on the music moves it too.
+TEST_F(TimerGlfwTest, PauseInMusicModeMovesGlfwsOwnTime) {
+    struct StillPlayer : MusicPlayer {
+        bool pause() override { return true; }
+        double getPosition() override { return 12.5; }
+    } player;
+    Timer timer;
+    timer.init(&player, 60);
+    timer.setMode(TimerModeMusic);
+    glfwSetTime(3.0);
+    timer.pause();
+    EXPECT_NEAR(glfwGetTime(), 12.5, 0.05);
+    timer.setMode(TimerModeGlfw);
+    EXPECT_EQ(timer.getTime(), 12.5);
 }

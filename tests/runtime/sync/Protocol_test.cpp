@@ -244,6 +244,20 @@ TEST(SyncConnect, GreetingDecidesTheLink) {
     EXPECT_FALSE(rocket.isConnected());
 }
 
+TEST(SyncConnect, PeerThatAnswersTooLittleIsGivenUpNotWaitedForForever) {
+    // The peer keeps the link open: only a bounded wait for the answer lets start-up go on.
+    for (const std::string reply : {"hello", ""}) {
+        FakeEditor editor;
+        ASSERT_TRUE(editor.listening());
+        editor.serve(reply);
+        sync::Rocket rocket(60, 16);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(rocket.connect("", editor.address().c_str()));
+        EXPECT_FALSE(rocket.isConnected()) << '"' << reply << '"';
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << '"' << reply << '"';
+    }
+}
+
 TEST(SyncConnect, ServerNamesHostAndOptionalPort) {
     FakeEditor ephemeral;
     ASSERT_TRUE(ephemeral.listening());

@@ -71,7 +71,9 @@ bool Timeline::drawWindow() {
     ImGui::SetNextWindowPos(ImVec2(0.0f, h - 0.1f * h), ImGuiCond_Once, ImVec2(0.0f, 0.0f));
     ImGui::SetNextWindowSize(ImVec2(0.95f * w, 0.1f * h), ImGuiCond_Once);
     if (ImGui::Begin("timeline", &windowOpen, 0)) {
-        if (ImGui::SliderScalar("time", ImGuiDataType_Double, &time, &sliderMin, &duration)) {
+        // A value typed in (ctrl+click) is held to the slider's range like a dragged one.
+        if (ImGui::SliderScalar("time", ImGuiDataType_Double, &time, &sliderMin, &duration,
+                                nullptr, ImGuiSliderFlags_AlwaysClamp)) {
             clock->setTime(time);
             if (state == TimelineStopped)
                 setState(TimelineRefresh);

@@ -72,8 +72,8 @@ bool Timeline::drawWindow() {
     ImGui::SetNextWindowSize(ImVec2(0.95f * w, 0.1f * h), ImGuiCond_Once);
     if (ImGui::Begin("timeline", &windowOpen, 0)) {
         // A value typed in (ctrl+click) is held to the slider's range like a dragged one.
-        if (ImGui::SliderScalar("time", ImGuiDataType_Double, &time, &sliderMin, &duration,
-                                nullptr, ImGuiSliderFlags_AlwaysClamp)) {
+        if (ImGui::SliderScalar("time", ImGuiDataType_Double, &time, &sliderMin, &duration, nullptr,
+                                ImGuiSliderFlags_AlwaysClamp)) {
             clock->setTime(time);
             if (state == TimelineStopped)
                 setState(TimelineRefresh);

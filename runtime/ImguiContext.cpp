@@ -50,8 +50,14 @@ void ImguiContext::newFrame() {
     if (context->WithinFrameScope)
         ImGui::EndFrame();
     ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
+    // The platform backend shows the system cursor again on every frame; a cursor the demo hid
+    // (windowed, from part loading until the debug view) must stay hidden.
     ImGuiIO& io = ImGui::GetIO();
+    const ImGuiConfigFlags configFlags = io.ConfigFlags;
+    if (glfwGetInputMode(window, GLFW_CURSOR) == GLFW_CURSOR_HIDDEN)
+        io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    ImGui_ImplGlfw_NewFrame();
+    io.ConfigFlags = configFlags;
     if (!(io.DeltaTime > 0.0f))
         io.DeltaTime = fallbackDeltaTime;
     ImGui::NewFrame();

@@ -43,6 +43,39 @@ std::vector<MonitorInfo> listMonitors() {
     return monitors;
 }
 
+// True when GLFW's monitor list no longer matches `monitors`: a monitor was connected or
+// disconnected during the dialog, which frees the records' handles and modes.
+bool monitorsChanged(const std::vector<MonitorInfo>& monitors) {
+    int count = 0;
+    GLFWmonitor** handles = glfwGetMonitors(&count);
+    std::vector<GLFWmonitor*> usable;
+    for (int i = 0; i < count; ++i)
+        if (glfwGetVideoMode(handles[i]))
+            usable.push_back(handles[i]);
+    if (usable.size() != monitors.size())
+        return true;
+    for (size_t i = 0; i < usable.size(); ++i)
+        if (usable[i] != monitors[i].handle)
+            return true;
+    return false;
+}
+
+// Keeps the records in step with GLFW's monitors; after a change the dialog starts over on the
+// first monitor, as on its first frame. True when the list changed; it may now be empty.
+bool followMonitors(SetupDialogState& state, std::vector<MonitorInfo>& monitors) {
+    if (!monitorsChanged(monitors))
+        return false;
+    monitors = listMonitors();
+    state.monitorLabels.clear();
+    for (const MonitorInfo& monitor : monitors)
+        state.monitorLabels.push_back(monitor.label);
+    state.selectedMonitor = 0;
+    state.previousMonitor = -1;
+    if (monitors.empty())
+        std::fprintf(stderr, "setup: no monitor found\n");
+    return true;
+}
+
 // A combo over `labels` (key to text); returns the clicked key.
 std::optional<int> combo(const char* label, const std::map<int, std::string>& labels,
                          int selected) {
@@ -97,7 +130,7 @@ bool showDialog(SetupDialogState& state, const std::vector<MonitorInfo>& monitor
 
 // Runs the dialog window until the button is pressed (true) or the dialog is closed (false).
 // Returns false with `created` false when the window cannot be made.
-bool runDialog(SetupDialogState& state, const std::vector<MonitorInfo>& monitors, bool& created) {
+bool runDialog(SetupDialogState& state, std::vector<MonitorInfo>& monitors, bool& created) {
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, GLFW_TRUE);
     GLFWwindow* window = glfwCreateWindow(480, 320, dialogTitle, nullptr, nullptr);
@@ -132,6 +165,11 @@ bool runDialog(SetupDialogState& state, const std::vector<MonitorInfo>& monitors
         glClear(GL_COLOR_BUFFER_BIT);
 
         ui.newFrame();
+        if (followMonitors(state, monitors) && monitors.empty()) {
+            if (ui.isInitialised())
+                ImGui::EndFrame();
+            break;
+        }
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
         if (!sizeSet) {
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
@@ -145,6 +183,13 @@ bool runDialog(SetupDialogState& state, const std::vector<MonitorInfo>& monitors
         ui.render();
         glfwSwapBuffers(window);
         glfwPollEvents();
+        // A choice made on a list that has just changed is not taken: the viewer sees the new
+        // list first.
+        if (followMonitors(state, monitors)) {
+            pressed = false;
+            if (monitors.empty())
+                break;
+        }
     }
 
     ui.shutdown();

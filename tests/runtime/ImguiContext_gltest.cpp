@@ -145,6 +145,23 @@ TEST_F(ImguiContextTest, TimeGoingBackAndRepeatedNewFrameDoNotAbort) {
     EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
 }
 
+TEST_F(ImguiContextTest, HiddenCursorStaysHiddenUntilShownAgain) {
+    // Part loading hides the cursor of a windowed demo; frames must not bring it back.
+    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+    for (int frame = 0; frame < 2; ++frame) {
+        ui.newFrame();
+        ui.render();
+        EXPECT_EQ(glfwGetInputMode(window, GLFW_CURSOR), GLFW_CURSOR_HIDDEN) << frame;
+    }
+    EXPECT_FALSE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NoMouseCursorChange);
+
+    // The debug view shows it; later frames keep it shown.
+    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+    ui.newFrame();
+    ui.render();
+    EXPECT_EQ(glfwGetInputMode(window, GLFW_CURSOR), GLFW_CURSOR_NORMAL);
+}
+
 TEST_F(ImguiContextTest, ImageShowsTextureWithGammaUnlessSrgb) {
     auto grey = solidTexture("grey", {128, 128, 128, 255}, 1);
     struct Case {

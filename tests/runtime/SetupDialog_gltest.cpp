@@ -89,6 +89,11 @@ TEST_F(SetupDialogTest, AutostartTakesScriptValuesAndFirstMonitor) {
         EXPECT_EQ(window.requestedScale, 1.0f);
     }
     EXPECT_EQ(window.getHandle(), nullptr);
+
+    // Without the dialog the window keeps GLFW's default: resizable.
+    ASSERT_FALSE(window.open("autostart"));
+    EXPECT_EQ(glfwGetWindowAttrib(window.getHandle(), GLFW_RESIZABLE), GLFW_TRUE);
+    window.destroy();
 }
 
 TEST_F(SetupDialogTest, DialogThatCannotBeCreatedEndsWithoutTouchingANullWindow) {
@@ -227,6 +232,12 @@ TEST_F(SetupDialogTest, PressingRunStoresTheCurrentModeAndHighestRate) {
     EXPECT_TRUE(window.vsync);
     EXPECT_TRUE(window.isVideoExport());
     EXPECT_DOUBLE_EQ(window.aspect, 2.0);
+
+    // The dialog's hints stay: a windowed demo window opened after it cannot be resized.
+    window.windowed = true;
+    ASSERT_FALSE(window.open("after the dialog"));
+    EXPECT_EQ(glfwGetWindowAttrib(window.getHandle(), GLFW_RESIZABLE), GLFW_FALSE);
+    window.destroy();
 }
 
 } // namespace

@@ -33,9 +33,13 @@ TEST(DemoTracks, GreetsClockRunsThroughItsStretch) {
     EXPECT_DOUBLE_EQ(rocket.getValue("greets#timevec", 32.0), 0.0);
     EXPECT_NEAR(rocket.getValue("greets#timevec", 36.0), 4.0, 1e-6);
     EXPECT_NEAR(rocket.getValue("greets#timevec", 40.0), 8.0, 1e-6);
-    // The eye rises with the cards: half a unit a second.
-    EXPECT_NEAR(rocket.getValue("greets#target.y", 36.0) - rocket.getValue("greets#target.y", 34.0),
-                1.0, 1e-5);
+    // The eye (its own bob 2 cos 0.7T plus the track) stays with the middle of the list, which
+    // rises half a unit a second from a unit below its top, so the cards stay on screen.
+    for (double t = 32.0; t <= 40.0; t += 0.125) {
+        const double clock = rocket.getValue("greets#timevec", t);
+        const double eye = 2.0 * std::cos(0.7 * clock) + rocket.getValue("greets#target.y", t);
+        EXPECT_NEAR(eye, 0.5 * clock - 1.0, 0.5) << "at " << t;
+    }
 }
 
 TEST(DemoTracks, VideoPositionRunsWithTheTimeAndLoopsTheClip) {

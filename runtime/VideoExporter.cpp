@@ -109,15 +109,30 @@ Header makeHeader(int width, int height, int fps, int sampleRate) {
     return h;
 }
 
-// Drops the alpha byte of each pixel. Cloned for SSSE3, where the compiler turns the loop into
-// byte shuffles: about ten times the speed of the plain version.
-__attribute__((target_clones("ssse3", "default"))) void
-packBgr(const std::uint8_t* bgra, std::uint8_t* bgr, std::size_t pixels) {
+// Drops the alpha byte of each pixel.
+void packBgrPlain(const std::uint8_t* bgra, std::uint8_t* bgr, std::size_t pixels) {
     for (std::size_t i = 0; i < pixels; ++i) {
         bgr[3 * i] = bgra[4 * i];
         bgr[3 * i + 1] = bgra[4 * i + 1];
         bgr[3 * i + 2] = bgra[4 * i + 2];
     }
+}
+
+// The same loop, which with SSSE3 the compiler turns into byte shuffles: about ten times the
+// speed. Chosen at run time rather than through an ifunc, whose resolver runs too early for the
+// sanitizers.
+__attribute__((target("ssse3"))) void packBgrSsse3(const std::uint8_t* bgra, std::uint8_t* bgr,
+                                                   std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+        bgr[3 * i] = bgra[4 * i];
+        bgr[3 * i + 1] = bgra[4 * i + 1];
+        bgr[3 * i + 2] = bgra[4 * i + 2];
+    }
+}
+
+void packBgr(const std::uint8_t* bgra, std::uint8_t* bgr, std::size_t pixels) {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    (ssse3 ? packBgrSsse3 : packBgrPlain)(bgra, bgr, pixels);
 }
 
 void say(const char* message) {

@@ -7,8 +7,10 @@
 # (bench/frame_clock.cpp) advances GLFW's clock, which the run without export keeps time with,
 # by one step per swapped frame. The same shim counts the frames and times them from the first
 # swap to the end of the process, so start-up is left out and the export's close is counted.
-# The export run decodes the soundtrack for the frames' sound as an export does; the run without
-# export has no music (with it the music, not GLFW, would be the clock).
+# Everything that export adds is counted: the render target that the frame loop draws into and
+# then onto the window in export mode, the read-back, the soundtrack decoded for each frame's
+# sound and the writes. The run without export has no music (with it the music, not GLFW, would
+# be the clock).
 # The last line is "export_ratio R" with R = export fps / render fps.
 # Usage: bench/export.sh [rounds] [seconds]
 set -euo pipefail
@@ -28,6 +30,9 @@ trap 'rm -rf "$work"' EXIT
 
 demo="$root/demo"
 fps=$(jq '.videoExport.targetFPS' "$demo/script.json")
+music=$(jq -r '.music' "$demo/script.json")
+rate=$(cd "$demo" && ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate \
+    -of csv=p=0 "$music")
 jq --argjson d "$seconds" --argjson w "$width" --argjson h "$height" \
     '.prodMode = true | .duration = $d
      | .window += {width: $w, height: $h, autostart: true, vsync: false, windowed: true}' \
@@ -53,7 +58,7 @@ run() {
 
 # Each export run must have streamed every frame it showed, each with its sound share.
 check_stream() {
-    local sound=$(((44100 + fps - 1) / fps * 4))
+    local sound=$(((rate + fps - 1) / fps * 4))
     [ -f "$work/bytes" ] || { echo "the encoder got nothing" >&2; exit 1; }
     local got expected=$((348 + frames * (16 + width * height * 3 + sound)))
     got=$(<"$work/bytes")

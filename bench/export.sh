@@ -12,11 +12,11 @@
 # sound and the writes. The run without export has no music (with it the music, not GLFW, would
 # be the clock).
 # The last line is "export_ratio R" with R = export fps / render fps.
-# Usage: bench/export.sh [rounds] [seconds]
+# Usage: bench/export.sh [rounds (5)] [seconds of the production per run (4)]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-5}
-seconds=${2:-10}
+seconds=${2:-4}
 width=1280
 height=720
 

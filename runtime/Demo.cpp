@@ -48,6 +48,8 @@ Demo::~Demo() {
     // GL objects go while their context still exists: without one the GL loader aborts.
     if (demoWindow.getHandle()) {
         demoWindow.makeCurrent();
+        // An export that a failure left open still has frames in GL buffers of this context.
+        videoExporter.close();
         deleteParts();
         rootGroup.deleteEverything();
     }

@@ -3,10 +3,10 @@
 #include "platform/process/SplitWords.h"
 #include "runtime/MusicPlayer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <epoxy/gl.h>
 #include <string>
 
 namespace {
@@ -16,6 +16,9 @@ constexpr std::size_t headerSize = 348;
 // then the opening of the movie list.
 constexpr std::size_t headerPart1 = 224;
 constexpr std::size_t headerPart2 = 112;
+// Frames in flight: one being read back, one being written, one spare so that rendering does
+// not wait on the writer's last bytes.
+constexpr int ringSlots = 3;
 
 using Header = std::array<std::uint8_t, headerSize>;
 
@@ -106,6 +109,32 @@ Header makeHeader(int width, int height, int fps, int sampleRate) {
     return h;
 }
 
+// Drops the alpha byte of each pixel.
+void packBgrPlain(const std::uint8_t* bgra, std::uint8_t* bgr, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+        bgr[3 * i] = bgra[4 * i];
+        bgr[3 * i + 1] = bgra[4 * i + 1];
+        bgr[3 * i + 2] = bgra[4 * i + 2];
+    }
+}
+
+// The same loop, which with SSSE3 the compiler turns into byte shuffles: about ten times the
+// speed. Chosen at run time rather than through an ifunc, whose resolver runs too early for the
+// sanitizers.
+__attribute__((target("ssse3"))) void packBgrSsse3(const std::uint8_t* bgra, std::uint8_t* bgr,
+                                                   std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+        bgr[3 * i] = bgra[4 * i];
+        bgr[3 * i + 1] = bgra[4 * i + 1];
+        bgr[3 * i + 2] = bgra[4 * i + 2];
+    }
+}
+
+void packBgr(const std::uint8_t* bgra, std::uint8_t* bgr, std::size_t pixels) {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    (ssse3 ? packBgrSsse3 : packBgrPlain)(bgra, bgr, pixels);
+}
+
 void say(const char* message) {
     std::fputs(message, stdout);
     std::fflush(stdout);
@@ -169,38 +198,94 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
         return false;
     }
 
-    frameBuffer.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
+    frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
     samplesPerFrame = static_cast<double>((sampleRate + fps - 1) / fps);
+    sounds.assign(ringSlots, {});
+    framesRead = framesQueued = framesWritten = 0;
+    finishing = false;
+    writer = std::thread(&VideoExporter::writeFrames, this);
     return true;
 }
 
 int VideoExporter::writeFrame(MusicPlayer* music) {
-    // After a failed open there is no encoder and no buffer: the frame is skipped.
+    // After a failed open there is no encoder: the frame is skipped.
     if (!pipe.isConnected()) {
         return 0;
     }
-    GLint packAlignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-    // Rows are packed tightly: alignment 4 would pad rows whose width × 3 is not a multiple of
-    // 4 and overrun the buffer.
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, frameBuffer.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    // Made at the first frame, where the caller's context is current (open may have none).
+    if (readback.size() == 0) {
+        readback.create(ringSlots, width, height);
+    }
+    const int slot = static_cast<int>(framesRead % ringSlots);
+    if (framesRead >= ringSlots) {
+        // The slot's earlier frame must be out before its buffer and sound are reused.
+        waitWritten(framesRead - ringSlots + 1);
+        readback.unmap(slot);
+    }
+    readback.startRead(slot);
 
     const auto frames = static_cast<unsigned>(samplesPerFrame);
-    std::vector<short> samples;
+    std::vector<short>& samples = sounds[static_cast<std::size_t>(slot)];
+    samples.clear();
     if (music) {
         samples = music->getData(static_cast<int>(frames));
     }
     if (samples.empty()) {
         samples.assign(static_cast<std::size_t>(frames) * 2, 0);
     }
-    writeVideoChunk(frameBuffer.data(), frameBuffer.size());
-    writeAudioChunk(samples.data(), samples.size() * sizeof(short));
+    ++framesRead;
+    // The previous frame's read has had a whole frame to finish: mapping it does not stall.
+    queueFramesBefore(framesRead - 1);
     return 0;
 }
 
+void VideoExporter::queueFramesBefore(std::uint64_t end) {
+    for (; framesQueued < end; ++framesQueued) {
+        const auto slot = static_cast<std::size_t>(framesQueued % ringSlots);
+        const Job job{readback.map(static_cast<int>(slot)), &sounds[slot]};
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(job);
+        }
+        wake.notify_one();
+    }
+}
+
+void VideoExporter::waitWritten(std::uint64_t count) {
+    std::unique_lock lock(mutex);
+    written.wait(lock, [&] { return framesWritten >= count; });
+}
+
+void VideoExporter::writeFrames() {
+    std::vector<std::uint8_t> slice;
+    std::unique_lock lock(mutex);
+    for (;;) {
+        wake.wait(lock, [&] { return !jobs.empty() || finishing; });
+        if (jobs.empty()) {
+            return;
+        }
+        const Job job = jobs.front();
+        lock.unlock();
+        writePixels(job.pixels, slice);
+        writeAudioChunk(job.sound->data(), job.sound->size() * sizeof(short));
+        lock.lock();
+        jobs.pop_front();
+        ++framesWritten;
+        written.notify_all();
+    }
+}
+
 void VideoExporter::close() {
+    if (writer.joinable()) {
+        queueFramesBefore(framesRead);
+        {
+            std::lock_guard lock(mutex);
+            finishing = true;
+        }
+        wake.notify_one();
+        writer.join();
+    }
+    readback.destroy();
     if (!pipe.exists()) {
         return;
     }
@@ -214,17 +299,43 @@ int VideoExporter::writeBytes(platform::Fifo& target, const void* data, std::siz
     return target.write(data, length) ? 0 : -1;
 }
 
-int VideoExporter::writeChunk(const char id[4], const void* data, std::size_t length) {
+int VideoExporter::writeChunkHeader(const char id[4], std::size_t length) {
     std::uint8_t head[8];
     std::memcpy(head, id, 4);
     const auto size = static_cast<std::uint32_t>(length);
     for (int i = 0; i < 4; ++i) {
         head[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
     }
-    if (writeBytes(pipe, head, sizeof head) != 0) {
+    return writeBytes(pipe, head, sizeof head);
+}
+
+int VideoExporter::writeChunk(const char id[4], const void* data, std::size_t length) {
+    if (writeChunkHeader(id, length) != 0) {
         return -1;
     }
     return writeBytes(pipe, data, length);
+}
+
+void VideoExporter::writePixels(const std::uint8_t* bgra, std::vector<std::uint8_t>& slice) {
+    if (writeChunkHeader("00db", frameBytes) != 0) {
+        return;
+    }
+    // Slices of about 128 KiB stay in the cache between packing and writing.
+    const auto rowPixels = static_cast<std::size_t>(width);
+    const std::size_t rowsPerSlice = std::max<std::size_t>(1, (128 << 10) / (rowPixels * 3 + 1));
+    slice.resize(rowsPerSlice * rowPixels * 3);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(height); row += rowsPerSlice) {
+        const std::size_t rows = std::min(rowsPerSlice, static_cast<std::size_t>(height) - row);
+        // A buffer that could not be mapped still gets its chunk, so video and sound stay in step.
+        if (bgra) {
+            packBgr(bgra + row * rowPixels * 4, slice.data(), rows * rowPixels);
+        } else {
+            std::fill(slice.begin(), slice.end(), std::uint8_t{0});
+        }
+        if (writeBytes(pipe, slice.data(), rows * rowPixels * 3) != 0) {
+            return;
+        }
+    }
 }
 
 int VideoExporter::writeVideoChunk(const void* data, std::size_t length) {

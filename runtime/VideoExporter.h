@@ -2,20 +2,29 @@
 
 #include "platform/process/ChildProcess.h"
 #include "platform/process/Fifo.h"
+#include "runtime/PixelPackRing.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class MusicPlayer;
 
 // Streams the rendered frames and their sound as AVI (uncompressed 24-bit video, 16-bit stereo
 // PCM, one chunk of each per frame) into a FIFO read by an external encoder that it starts.
+// Frames are read back through a ring of pixel-pack buffers and written by a thread of their
+// own, a frame or two behind rendering; a full ring waits for the encoder, so the export still
+// runs at the encoder's speed when that is slower.
 class VideoExporter {
 public:
     VideoExporter() = default;
     // Closes an export that is still open: the encoder gets the end of its input and is reaped.
+    // With frames in flight the GL context must still be current (see close).
     ~VideoExporter();
     VideoExporter(const VideoExporter&) = delete;
     VideoExporter& operator=(const VideoExporter&) = delete;
@@ -25,10 +34,12 @@ public:
     // program's terminal.
     bool open(const char* execPath, const char* params, const char* outFile, bool newConsole,
               int width, int height, int fps, int sampleRate);
-    // Reads the bound read framebuffer back and writes it with the frame's share of the music
-    // (silence without a stream). Write failures are not reported; always 0.
+    // Starts reading the bound read framebuffer back and takes the frame's share of the music
+    // (silence without a stream); both reach the stream, in order, a frame or two later.
+    // Write failures are not reported; always 0.
     int writeFrame(MusicPlayer* music);
-    // Ends the stream and waits for the encoder to finish.
+    // Writes the frames still in flight, ends the stream and waits for the encoder to finish.
+    // Needs the context of writeFrame current when frames were written.
     void close();
 
     // 0 when all of data was written, -1 when a write failed.
@@ -41,7 +52,22 @@ public:
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout = timeout; }
 
 private:
+    // A frame handed to the writer thread: mapped pixels and the sound that goes with them.
+    struct Job {
+        const std::uint8_t* pixels;
+        const std::vector<short>* sound;
+    };
+
+    int writeChunkHeader(const char id[4], std::size_t length);
     int writeChunk(const char id[4], const void* data, std::size_t length);
+    // The "00db" chunk of a BGRA frame (zeros for none), packed to BGR a slice at a time.
+    void writePixels(const std::uint8_t* bgra, std::vector<std::uint8_t>& slice);
+    // Maps the frames read before `end` that are not queued yet and queues them for writing.
+    void queueFramesBefore(std::uint64_t end);
+    // Waits until the writer has written `count` frames.
+    void waitWritten(std::uint64_t count);
+    // The writer thread: writes queued frames in order until close has nothing more for it.
+    void writeFrames();
 
     platform::Fifo pipe;
     platform::ChildProcess encoder;
@@ -49,9 +75,24 @@ private:
     int height = 0;
     int fps = 0;
     int sampleRate = 0;
-    std::vector<std::uint8_t> frameBuffer;
+    std::size_t frameBytes = 0; // width × height × 3
     double samplesPerFrame = 0.0;
     std::chrono::milliseconds connectTimeout{5000};
+
+    // Main thread only.
+    PixelPackRing readback;
+    std::vector<std::vector<short>> sounds; // per ring slot
+    std::uint64_t framesRead = 0;
+    std::uint64_t framesQueued = 0;
+
+    // Shared with the writer thread, under mutex.
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable written;
+    std::deque<Job> jobs;
+    std::uint64_t framesWritten = 0;
+    bool finishing = false;
+    std::thread writer;
 };
 
 extern VideoExporter videoExporter;

@@ -151,7 +151,8 @@ TEST(DemoPlayer, ExportsEveryFrameUpToTheDurationWithTheSoundtrack) {
         ASSERT_EQ(run.code, 0) << run.out << run.err;
         std::string probe = dir.file("probe.txt");
         std::string command = "ffprobe -v error -count_frames -show_entries "
-                              "stream=codec_type,nb_read_frames,width,height -of compact '" +
+                              "stream=codec_type,nb_read_frames,width,height,sample_rate -of "
+                              "compact '" +
                               dir.file("out.mkv") + "' > '" + probe + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         std::string streams = slurp(probe);
@@ -159,7 +160,17 @@ TEST(DemoPlayer, ExportsEveryFrameUpToTheDurationWithTheSoundtrack) {
                                std::to_string(c.frames) + "\n"),
                   std::string::npos)
             << streams;
-        EXPECT_NE(streams.find("codec_type=audio"), std::string::npos) << streams;
+        // Every frame, the last ones too, brought its share of the soundtrack.
+        std::size_t rateAt = streams.find("codec_type=audio|sample_rate=");
+        ASSERT_NE(rateAt, std::string::npos) << streams;
+        int rate = std::stoi(streams.substr(rateAt + 29));
+        std::string sound = dir.file("sound.raw");
+        command = "ffmpeg -loglevel error -i '" + dir.file("out.mkv") + "' -map 0:a -f s16le '" +
+                  sound + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(slurp(sound).size(),
+                  static_cast<std::size_t>(c.frames) * ((rate + c.fps - 1) / c.fps) * 4)
+            << rate;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -156,6 +157,78 @@ TEST_F(VideoExporterGl, FramesAreTightBgrRowsBottomUpWithTheirSound) {
         } else {
             EXPECT_EQ(data, std::string(soundBytes, '\0')) << "without music: silence";
         }
+    }
+}
+
+// A soundtrack whose every sample is the number of the frame it was asked for.
+struct NumberedMusic : MusicPlayer {
+    short next = 0;
+    std::vector<short> getData(int frames) override {
+        return std::vector<short>(static_cast<std::size_t>(frames) * 2, next++);
+    }
+};
+
+// Frames leave a frame or more after writeFrame: more frames than are ever in flight, each with
+// its own picture, must all reach the stream in order, each with the sound taken with it, and
+// the caller's pack state must be kept.
+TEST_F(VideoExporterGl, EveryFrameReachesTheStreamInOrderWithItsOwnSound) {
+    const int width = 7, height = 5, frames = 8; // 7 × 3 = 21 bytes a row
+    TempDir dir;
+    const std::string out = dir.file("out.avi");
+    NumberedMusic music;
+    GLuint texture = 0, framebuffer = 0, callerBuffer = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    glTextureStorage2D(texture, 1, GL_RGBA8, width, height);
+    glCreateFramebuffers(1, &framebuffer);
+    glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+    glCreateBuffers(1, &callerBuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, callerBuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 2);
+    {
+        VideoExporter exporter;
+        ASSERT_TRUE(exporter.open(copyingEncoder(dir).c_str(), "", out.c_str(), true, width, height,
+                                  30, 44100));
+        for (int f = 0; f < frames; ++f) {
+            const float colour[4] = {f / 255.0f, (100 + f) / 255.0f, (200 - f) / 255.0f, 1.0f};
+            glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, colour);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+            exporter.writeFrame(&music);
+            // The next frame is drawn over the same target while this one is in flight.
+        }
+        exporter.close();
+    }
+    GLint alignment = 0, packBuffer = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    EXPECT_EQ(alignment, 2);
+    EXPECT_EQ(packBuffer, static_cast<GLint>(callerBuffer));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteBuffers(1, &callerBuffer);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+
+    const std::string b = readFile(out);
+    const std::size_t frameBytes = width * height * 3, soundBytes = 1470 * 4;
+    ASSERT_EQ(b.size(), 348 + frames * (16 + frameBytes + soundBytes));
+    for (int f = 0; f < frames; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const std::size_t at = 348 + f * (16 + frameBytes + soundBytes);
+        ASSERT_EQ(b.substr(at, 4), "00db");
+        std::string expected;
+        for (int p = 0; p < width * height; ++p) {
+            expected +=
+                {static_cast<char>(200 - f), static_cast<char>(100 + f), static_cast<char>(f)};
+        }
+        EXPECT_EQ(b.substr(at + 8, frameBytes), expected);
+        const std::size_t sound = at + 8 + frameBytes;
+        ASSERT_EQ(b.substr(sound, 4), "01wb");
+        EXPECT_EQ(le32(b, sound + 4), soundBytes);
+        const std::string data = b.substr(sound + 8, soundBytes);
+        const auto samples = reinterpret_cast<const short*>(data.data());
+        EXPECT_EQ(std::count(samples, samples + soundBytes / 2, static_cast<short>(f)),
+                  static_cast<long>(soundBytes / 2));
     }
 }
 

@@ -19,4 +19,5 @@ jq --arg out "$out" '.prodMode = true | .window.autostart = true | .window.vsync
     script.json > "$script"
 echo "no display: rendering the sample production to $out"
 xvfb-run -a -s '-screen 0 1280x720x24' "$root/build/demoplayer" "$script"
+echo
 echo "video written to $out"

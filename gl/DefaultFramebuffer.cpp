@@ -1,5 +1,6 @@
 #include "gl/DefaultFramebuffer.h"
 
+#include "gl/glCheck.h"
 #include "runtime/DemoWindow.h"
 
 DefaultFramebuffer* fbDefault = nullptr;
@@ -10,7 +11,7 @@ bool DefaultFramebuffer::create(GLenum) {
 
 bool DefaultFramebuffer::bind(GLenum target) {
     glBindFramebuffer(target, 0);
-    if (glGetError() != GL_NO_ERROR) {
+    if (!glSucceeded()) {
         return false;
     }
     currentFramebuffer = this;

@@ -3,6 +3,7 @@
 #include "gl/Renderbuffer.h"
 #include "gl/Texture1D.h"
 #include "gl/Texture2D.h"
+#include "gl/glCheck.h"
 
 #include <imgui.h>
 
@@ -10,10 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-bool noGlError() {
-    return glGetError() == GL_NO_ERROR;
-}
 
 // "Framebuffer::op(): fb: kind "object"tail", the text every local-texture error carries.
 std::runtime_error localError(const char* operation, const std::string& framebuffer,
@@ -26,7 +23,7 @@ std::runtime_error localError(const char* operation, const std::string& framebuf
 
 bool Framebuffer::create(GLenum) {
     glCreateFramebuffers(1, &handle);
-    return noGlError();
+    return glSucceeded();
 }
 
 bool Framebuffer::show() {
@@ -55,7 +52,7 @@ bool Framebuffer::show() {
 
 bool Framebuffer::bind(GLenum target) {
     glBindFramebuffer(target, handle);
-    if (!noGlError()) {
+    if (!glSucceeded()) {
         return false;
     }
     currentFramebuffer = this;
@@ -71,7 +68,7 @@ bool Framebuffer::attachLayer(GLenum attachment, BaseTexture* texture, GLint lay
     attachments[attachment] = texture;
     glNamedFramebufferTextureLayer(handle, attachment, texture->getHandle(), level, layer);
     size = texture->getSize();
-    return noGlError();
+    return glSucceeded();
 }
 
 bool Framebuffer::attach(GLenum attachment, BaseTexture* texture, GLint level) {
@@ -82,14 +79,14 @@ bool Framebuffer::attach(GLenum attachment, BaseTexture* texture, GLint level) {
         glNamedFramebufferTexture(handle, attachment, texture->getHandle(), level);
         size = texture->getSize();
     }
-    return noGlError();
+    return glSucceeded();
 }
 
 bool Framebuffer::detach(GLenum attachment) {
     attachments.erase(attachment);
     // Texture name 0 detaches a renderbuffer as well.
     glNamedFramebufferTexture(handle, attachment, 0, 0);
-    return noGlError();
+    return glSucceeded();
 }
 
 GLenum Framebuffer::checkStatus(GLenum target) {
@@ -107,7 +104,7 @@ bool Framebuffer::blit(GLuint drawFramebuffer, GLint srcX0, GLint srcY0, GLint s
                        GLenum filter) {
     glBlitNamedFramebuffer(handle, drawFramebuffer, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1,
                            dstY1, mask, filter);
-    return noGlError();
+    return glSucceeded();
 }
 
 bool Framebuffer::setDrawBuffers(std::vector<GLenum> buffers) {
@@ -116,7 +113,7 @@ bool Framebuffer::setDrawBuffers(std::vector<GLenum> buffers) {
 
 bool Framebuffer::setDrawBuffers(GLsizei n, const GLenum* buffers) {
     glNamedFramebufferDrawBuffers(handle, n, buffers);
-    return noGlError();
+    return glSucceeded();
 }
 
 bool Framebuffer::setAllDrawBuffers() {

@@ -3,6 +3,7 @@
 #include "gl/GlEnumNames.h"
 #include "gl/GlslLanguage.h"
 #include "gl/ShaderProgram.h"
+#include "gl/glCheck.h"
 
 #include <imgui.h>
 
@@ -18,7 +19,7 @@ bool Shader::create(GLenum newType) {
         type = newType;
     }
     handle = glCreateShader(type);
-    return glGetError() == GL_NO_ERROR;
+    return glSucceeded();
 }
 
 bool Shader::show() {
@@ -117,5 +118,5 @@ bool Shader::removeProgram(ShaderProgram* program) {
 
 bool Shader::dispatchCompute(GLuint x, GLuint y, GLuint z) {
     glDispatchCompute(x, y, z);
-    return glGetError() == GL_NO_ERROR;
+    return glSucceeded();
 }

@@ -2,6 +2,7 @@
 
 #include "gl/GlEnumNames.h"
 #include "gl/Shader.h"
+#include "gl/glCheck.h"
 
 #include <imgui.h>
 
@@ -9,16 +10,10 @@
 
 #include <vector>
 
-namespace {
-bool noGlError() {
-    return glGetError() == GL_NO_ERROR;
-}
-} // namespace
-
 bool ShaderProgram::create() {
     handle = glCreateProgram();
     valid = true;
-    return noGlError();
+    return glSucceeded();
 }
 
 bool ShaderProgram::show() {
@@ -52,7 +47,7 @@ ShaderProgram::~ShaderProgram() {
 
 bool ShaderProgram::attach(Shader* shader) {
     glAttachShader(handle, shader->getHandle());
-    if (!noGlError()) {
+    if (!glSucceeded()) {
         return false;
     }
     shaders[shader->getType()].insert(shader);
@@ -70,7 +65,7 @@ bool ShaderProgram::detach(Shader* shader) {
             continue;
         }
         glDetachShader(handle, shader->getHandle());
-        if (!noGlError()) {
+        if (!glSucceeded()) {
             return false;
         }
         stage->second.erase(it);
@@ -103,40 +98,40 @@ std::string ShaderProgram::getInfoLog() {
 
 bool ShaderProgram::use() {
     glUseProgram(handle);
-    return noGlError();
+    return glSucceeded();
 }
 
 // Matrices: one overload pair per type, forwarding to its glProgramUniformMatrix* entry point.
 #define DEMO_UNIFORM_MATRIX(type, entry)                                                           \
     bool ShaderProgram::setUniform(GLint location, const type& value, GLboolean transpose) {       \
         entry(handle, location, 1, transpose, glm::value_ptr(value));                              \
-        return noGlError();                                                                        \
+        return glSucceeded();                                                                      \
     }                                                                                              \
     bool ShaderProgram::setUniform(const char* name, const type& value, GLboolean transpose) {     \
         entry(handle, glGetUniformLocation(handle, name), 1, transpose, glm::value_ptr(value));    \
-        return noGlError();                                                                        \
+        return glSucceeded();                                                                      \
     }
 
 // Vectors: the same with glProgramUniform*v.
 #define DEMO_UNIFORM_VECTOR(type, entry)                                                           \
     bool ShaderProgram::setUniform(GLint location, const type& value) {                            \
         entry(handle, location, 1, glm::value_ptr(value));                                         \
-        return noGlError();                                                                        \
+        return glSucceeded();                                                                      \
     }                                                                                              \
     bool ShaderProgram::setUniform(const char* name, const type& value) {                          \
         entry(handle, glGetUniformLocation(handle, name), 1, glm::value_ptr(value));               \
-        return noGlError();                                                                        \
+        return glSucceeded();                                                                      \
     }
 
 // Scalars: glProgramUniform1*.
 #define DEMO_UNIFORM_SCALAR(type, entry)                                                           \
     bool ShaderProgram::setUniform(GLint location, type value) {                                   \
         entry(handle, location, value);                                                            \
-        return noGlError();                                                                        \
+        return glSucceeded();                                                                      \
     }                                                                                              \
     bool ShaderProgram::setUniform(const char* name, type value) {                                 \
         entry(handle, glGetUniformLocation(handle, name), value);                                  \
-        return noGlError();                                                                        \
+        return glSucceeded();                                                                      \
     }
 
 DEMO_UNIFORM_MATRIX(glm::mat4x3, glProgramUniformMatrix4x3fv)
@@ -163,5 +158,5 @@ DEMO_UNIFORM_SCALAR(GLint, glProgramUniform1i)
 
 bool ShaderProgram::setUniform(GLint location, double value) {
     glProgramUniform1f(handle, location, static_cast<float>(value));
-    return noGlError();
+    return glSucceeded();
 }

@@ -46,9 +46,10 @@ TEST(TextEditor, TextAndSettingsWorkWithoutImGui) {
     editor.setText("line one\nline two\n");
     EXPECT_EQ(editor.getText(), "line one\nline two\n");
     EXPECT_FALSE(editor.isTextChanged());
-    editor.setTabSize(4);
+    // Values other than the defaults, so a setter that does nothing shows.
+    editor.setTabSize(2);
     editor.setShowWhitespaces(false);
-    EXPECT_EQ(editor.getTabSize(), 4);
+    EXPECT_EQ(editor.getTabSize(), 2);
     EXPECT_FALSE(editor.isShowingWhitespaces());
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace music {
 namespace {
@@ -37,6 +38,8 @@ struct Layer {
     int deviceRate = 0;
     Stream nextHandle = 1;
     std::map<Stream, StreamState> streams;
+    // The device callback's mixing buffer, kept so the audio thread does not allocate per call.
+    std::vector<int> mix;
 };
 
 // The layer outlives every static: the music player global frees it from its destructor, which
@@ -89,7 +92,8 @@ void SDLCALL fillDevice(void*, Uint8* out, int length) {
     auto& l = layer();
     std::lock_guard lock(l.mutex);
     const int frames = length / 4;
-    std::vector<int> mix(static_cast<size_t>(frames) * 2, 0);
+    std::vector<int>& mix = l.mix;
+    mix.assign(static_cast<size_t>(frames) * 2, 0);
     const auto now = Clock::now();
     for (auto& [handle, s] : l.streams) {
         if (!s.playing || s.decode)

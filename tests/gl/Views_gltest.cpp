@@ -1,29 +1,16 @@
 #include "gl/BufferObject.h"
-#include "gl/FragmentShader.h"
 #include "gl/Framebuffer.h"
 #include "gl/Renderbuffer.h"
 #include "gl/Sampler.h"
-#include "gl/ShaderProgram.h"
-#include "gl/Texture1D.h"
 #include "gl/Texture2D.h"
-#include "gl/Texture3D.h"
 #include "gl/TextureCube.h"
 #include "gl/VertexArray.h"
-#include "gl/VertexShader.h"
-#include "runtime/DemoWindow.h"
 #include "tests/gl/ImguiTest.h"
-#include "tests/support/GlContext.h"
-#include "tests/support/TempDir.h"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cmath>
-#include <fstream>
-#include <functional>
-#include <iterator>
+#include <cstdint>
 #include <string>
 
 using ViewsTest = imguitest::ImguiTest;
@@ -42,10 +29,9 @@ ImGuiWindow* viewerOf(BaseTexture& t) {
 
 } // namespace
 
-TEST_F(ViewsTest, BuffersVertexArraysSamplersAndDefaultFramebuffer) {
+TEST_F(ViewsTest, BuffersVertexArraysAndSamplers) {
     BufferObject ssbo(GL_SHADER_STORAGE_BUFFER, "particles");
     BufferObject pack(GL_PIXEL_PACK_BUFFER, "readback");
-    BufferObject odd(GL_ARRAY_BUFFER, "odd");
     VertexArray vao("quadVao");
     Sampler sampler("linear");
     ASSERT_TRUE(ssbo.create(0) && pack.create(0) && vao.create() && sampler.create(0));

@@ -15,6 +15,11 @@ namespace imguitest {
 // ends logging, so the views' text is gathered here.
 inline std::string logged;
 
+// Whether the text a frame printed holds `part`.
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 // A Dear ImGui context without platform or renderer backend: frames are built and ended like
 // the player's, nothing is drawn. Assertions are on, so a misuse aborts the test.
 class ImguiTest : public GlTest {

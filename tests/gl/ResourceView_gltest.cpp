@@ -8,12 +8,9 @@
 #include <string>
 
 using ResourceViewTest = imguitest::ImguiTest;
+using imguitest::contains;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // A node with a group of its own and one variable of each widget family.
 class ProbeNode : public BaseNode {

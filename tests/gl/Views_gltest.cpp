@@ -14,12 +14,9 @@
 #include <string>
 
 using ViewsTest = imguitest::ImguiTest;
+using imguitest::contains;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 ImGuiWindow* viewerOf(BaseTexture& t) {
     const std::string title = std::string("texture: ") + t.getName() + "##" +

@@ -24,11 +24,12 @@ struct LocalTextureSpec {
     GLenum attachment;
 };
 
-// A framebuffer of the group with 2D local textures (trilinear, clamped, full mip chain) at
-// `size`, attached at level 0 in the listed order, all colour attachments drawn.
+// A framebuffer of the group with 2D local textures (trilinear, clamped) at `size` with
+// `levels` mip levels (0: the full chain), attached at level 0 in the listed order, all colour
+// attachments drawn.
 Framebuffer* buildPartFramebuffer(ResourceManagerGroup& group, const char* name,
-                                  std::initializer_list<LocalTextureSpec> textures,
-                                  glm::ivec2 size);
+                                  std::initializer_list<LocalTextureSpec> textures, glm::ivec2 size,
+                                  GLsizei levels = 0);
 // A full-screen stage of the group, its fragment shader from the file the section names under
 // `shaderKey`, else the chain's default copy shader. Throws ShaderException.
 PostfxStage* buildPartStage(ResourceManagerGroup& group, const char* name,

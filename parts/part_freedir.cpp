@@ -87,13 +87,7 @@ bool part_freedir::render(double time) {
     setCaptionOutline();
     drawCaption(":: bottom right ::", CaptionGlitchKind::Wide, time, tracks, 1, 4);
 
-    const glm::vec2 planes(0.001f, 100.0f);
-    tailDepthOfField(localTexture(fbSrc, "color"), localTexture(fbSrc, "depthStencil"), fbDst,
-                     planes, time);
-    tailMipmaps(fbDst);
-    tailGlitch(fbDst, fbSrc, fbSrc, time);
-    tailMipmaps(fbSrc);
-    tailBloom(fbSrc, fbDst, time);
-    tailToneMap(fbDst, target, time);
+    // fbDst has a single level, so its mipmaps change nothing.
+    runDepthOfFieldFirstTail(fbSrc, fbDst, target, glm::vec2(0.001f, 100.0f), time);
     return true;
 }

@@ -136,9 +136,8 @@ void tailToneMap(Framebuffer* input, IFramebuffer* target, double time) {
 }
 
 void runDepthOfFieldFirstTail(Framebuffer* src, Framebuffer* dst, IFramebuffer* target,
-                              glm::vec2 planes, double time) {
-    tailDepthOfField(localTexture(src, "color"), localTexture(src, "depthStencil"), dst, planes,
-                     time);
+                              glm::vec2 planes, double time, const char* depthName) {
+    tailDepthOfField(localTexture(src, "color"), localTexture(src, depthName), dst, planes, time);
     tailMipmaps(dst);
     tailGlitch(dst, src, dst, time);
     tailMipmaps(src);

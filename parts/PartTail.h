@@ -57,8 +57,9 @@ void tailBloom(Framebuffer* input, Framebuffer* output, double time);
 // Into `target`, the framebuffer bound when the part's render began.
 void tailToneMap(Framebuffer* input, IFramebuffer* target, double time);
 
-// The tail of every part with a depth buffer of its own: depth of field (src to dst), glitch
-// (dst to src), bloom (src to dst), tone mapping (dst to target), with mipmaps before each
-// pass that samples levels.
+// The tail of every part with a depth buffer of its own: depth of field (src to dst, with
+// src's depth texture of that name), glitch (dst to src), bloom (src to dst), tone mapping (dst
+// to target), with mipmaps before each pass that samples levels.
 void runDepthOfFieldFirstTail(Framebuffer* src, Framebuffer* dst, IFramebuffer* target,
-                              glm::vec2 planes, double time);
+                              glm::vec2 planes, double time,
+                              const char* depthName = "depthStencil");

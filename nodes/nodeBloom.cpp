@@ -22,15 +22,6 @@
 
 namespace {
 
-void createPassTexture(Texture2D* texture, glm::ivec2 size) {
-    texture->create(GL_TEXTURE_2D);
-    texture->storage(1, GL_R11F_G11F_B10F, size);
-    texture->setParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    texture->setParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    texture->setParameter(GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    texture->setParameter(GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-}
-
 glm::vec2 size2(const Texture* texture) {
     return glm::vec2(texture->getSize());
 }
@@ -121,13 +112,13 @@ bool nodeBloom::init() {
 
     glm::ivec2 downsampleRes = std::get<glm::ivec2>(variables.at("downsampleRes"));
     color = group->newTexture2D("color", GL_TEXTURE_2D);
-    createPassTexture(color, downsampleRes);
+    createWorkTexture(color, GL_R11F_G11F_B10F, downsampleRes);
     auto sizes = passTextureSizes(downsampleRes);
     for (int i = 0; i < passTextureCount; ++i) {
         std::string passName = i % 2 == 0 ? "hpass" : "vpass";
         passName += std::to_string(i);
         passTextures[i] = group->newTexture2D(passName, GL_TEXTURE_2D);
-        createPassTexture(passTextures[i], sizes[i]);
+        createWorkTexture(passTextures[i], GL_R11F_G11F_B10F, sizes[i]);
     }
 
     // Only magnification is set: minification keeps GL's default.

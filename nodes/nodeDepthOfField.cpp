@@ -18,15 +18,6 @@
 
 namespace {
 
-void createWorkTexture(Texture2D* texture, glm::ivec2 size) {
-    texture->create(GL_TEXTURE_2D);
-    texture->storage(1, GL_RGBA16F, size);
-    texture->setParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    texture->setParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    texture->setParameter(GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    texture->setParameter(GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-}
-
 glm::vec2 size2(BaseTexture* texture) {
     return glm::vec2(texture->getSize());
 }
@@ -95,11 +86,11 @@ bool nodeDepthOfField::init() {
     glm::ivec2 size = workingSize(*resolution, factor);
 
     coc = group->newTexture2D("coc", GL_TEXTURE_2D);
-    createWorkTexture(coc, size);
+    createWorkTexture(coc, GL_RGBA16F, size);
     ping = group->newTexture2D("ping", GL_TEXTURE_2D);
-    createWorkTexture(ping, size);
+    createWorkTexture(ping, GL_RGBA16F, size);
     pong = group->newTexture2D("pong", GL_TEXTURE_2D);
-    createWorkTexture(pong, size);
+    createWorkTexture(pong, GL_RGBA16F, size);
 
     linearNoMip = group->newSampler("linearNoMip");
     linearNoMip->create(0);

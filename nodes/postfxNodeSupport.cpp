@@ -5,6 +5,7 @@
 #include "gl/Shader.h"
 #include "gl/ShaderException.h"
 #include "gl/ShaderProgram.h"
+#include "gl/Texture2D.h"
 #include "gl/VertexArray.h"
 #include "gl/VertexTypes.h"
 #include "runtime/DemoScript.h"
@@ -38,6 +39,15 @@ bool createFullscreenTriangle(ResourceManagerGroup* group, BufferObject*& vbo, V
     vbo->setData(fullscreenTriangle.data(), sizeof(fullscreenTriangle), GL_STATIC_DRAW);
     vao->attachVertexBuffer<PosUvVertex>(vbo);
     return true;
+}
+
+void createWorkTexture(Texture2D* texture, GLenum internalFormat, glm::ivec2 size) {
+    texture->create(GL_TEXTURE_2D);
+    texture->storage(1, internalFormat, size);
+    texture->setParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    texture->setParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    texture->setParameter(GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    texture->setParameter(GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 bool buildNodeVertexShader(Shader* vertex, const char* source) {

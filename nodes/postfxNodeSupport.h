@@ -1,5 +1,7 @@
 #pragma once
 
+#include <epoxy/gl.h>
+#include <glm/vec2.hpp>
 #include <nlohmann/json_fwd.hpp>
 
 #include <initializer_list>
@@ -9,6 +11,7 @@ class BufferObject;
 class ResourceManagerGroup;
 class Shader;
 class ShaderProgram;
+class Texture2D;
 class VertexArray;
 
 // Helpers shared by the nodes that draw full-screen passes with programs of their own.
@@ -16,6 +19,9 @@ class VertexArray;
 // "fsVbo" and "fsVao" in the group, holding the full-screen triangle; false when either cannot
 // be created (the objects made so far stay in the group).
 bool createFullscreenTriangle(ResourceManagerGroup* group, BufferObject*& vbo, VertexArray*& vao);
+
+// Creates a one-level working texture of a pass: linear filtering, clamped to its edges.
+void createWorkTexture(Texture2D* texture, GLenum internalFormat, glm::ivec2 size);
 
 // Creates and compiles the built-in vertex shader "postfxVert" from the given source; false
 // when it cannot be created, std::runtime_error with the info log when it does not compile.

@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 Framebuffer* buildPartFramebuffer(ResourceManagerGroup& group, const char* name,
-                                  std::initializer_list<LocalTextureSpec> textures,
-                                  glm::ivec2 size) {
+                                  std::initializer_list<LocalTextureSpec> textures, glm::ivec2 size,
+                                  GLsizei levels) {
     Framebuffer* framebuffer = group.newFramebuffer(name);
     framebuffer->create(GL_FRAMEBUFFER);
     for (const auto& spec : textures) {
@@ -26,7 +26,10 @@ Framebuffer* buildPartFramebuffer(ResourceManagerGroup& group, const char* name,
         texture->setParameter(GL_TEXTURE_MAG_FILTER, GLint{GL_LINEAR});
         texture->setParameter(GL_TEXTURE_WRAP_S, GLint{GL_CLAMP_TO_EDGE});
         texture->setParameter(GL_TEXTURE_WRAP_T, GLint{GL_CLAMP_TO_EDGE});
-        texture->storage(spec.internalFormat, size);
+        if (levels == 0)
+            texture->storage(spec.internalFormat, size);
+        else
+            texture->storage(levels, spec.internalFormat, size);
     }
     for (const auto& spec : textures)
         framebuffer->attach(spec.attachment, framebuffer->getLocalTexture(spec.name), 0);
@@ -133,9 +136,8 @@ void tailToneMap(Framebuffer* input, IFramebuffer* target, double time) {
 }
 
 void runDepthOfFieldFirstTail(Framebuffer* src, Framebuffer* dst, IFramebuffer* target,
-                              glm::vec2 planes, double time) {
-    tailDepthOfField(localTexture(src, "color"), localTexture(src, "depthStencil"), dst, planes,
-                     time);
+                              glm::vec2 planes, double time, const char* depthName) {
+    tailDepthOfField(localTexture(src, "color"), localTexture(src, depthName), dst, planes, time);
     tailMipmaps(dst);
     tailGlitch(dst, src, dst, time);
     tailMipmaps(src);

@@ -24,11 +24,12 @@ struct LocalTextureSpec {
     GLenum attachment;
 };
 
-// A framebuffer of the group with 2D local textures (trilinear, clamped, full mip chain) at
-// `size`, attached at level 0 in the listed order, all colour attachments drawn.
+// A framebuffer of the group with 2D local textures (trilinear, clamped) at `size` with
+// `levels` mip levels (0: the full chain), attached at level 0 in the listed order, all colour
+// attachments drawn.
 Framebuffer* buildPartFramebuffer(ResourceManagerGroup& group, const char* name,
-                                  std::initializer_list<LocalTextureSpec> textures,
-                                  glm::ivec2 size);
+                                  std::initializer_list<LocalTextureSpec> textures, glm::ivec2 size,
+                                  GLsizei levels = 0);
 // A full-screen stage of the group, its fragment shader from the file the section names under
 // `shaderKey`, else the chain's default copy shader. Throws ShaderException.
 PostfxStage* buildPartStage(ResourceManagerGroup& group, const char* name,
@@ -56,8 +57,9 @@ void tailBloom(Framebuffer* input, Framebuffer* output, double time);
 // Into `target`, the framebuffer bound when the part's render began.
 void tailToneMap(Framebuffer* input, IFramebuffer* target, double time);
 
-// The tail of every part with a depth buffer of its own: depth of field (src to dst), glitch
-// (dst to src), bloom (src to dst), tone mapping (dst to target), with mipmaps before each
-// pass that samples levels.
+// The tail of every part with a depth buffer of its own: depth of field (src to dst, with
+// src's depth texture of that name), glitch (dst to src), bloom (src to dst), tone mapping (dst
+// to target), with mipmaps before each pass that samples levels.
 void runDepthOfFieldFirstTail(Framebuffer* src, Framebuffer* dst, IFramebuffer* target,
-                              glm::vec2 planes, double time);
+                              glm::vec2 planes, double time,
+                              const char* depthName = "depthStencil");

@@ -4,6 +4,8 @@
 
 #include <glm/glm.hpp>
 
+#include <string>
+
 class Framebuffer;
 class PostfxStage;
 class ResourceManagerGroup;
@@ -19,3 +21,17 @@ void buildRaymarcherFramebuffers(ResourceManagerGroup& group, Framebuffer*& fbSr
 // the depth of field reads.
 void drawRaymarcherScene(PostfxStage& stage, Framebuffer& fbSrc, double time,
                          const RaymarcherCamera& camera, glm::vec2 projection);
+
+// What the "lame" window of metaballs and twister edits, kept for the whole run. Only
+// `projection` reaches the picture: these parts draw no text.
+struct FlyingRaymarcherControls {
+    std::string text = "AMIIIGAAA";
+    float size = 30.0f;
+    glm::vec2 projection{0.1f, 0.5f};
+};
+
+// One frame of metaballs or twister into the framebuffer bound on entry: the cleared `fbSrc`,
+// the window, the scene on the flying camera and the tail with depth of field first. The
+// "exposure" control edits `exposure`.
+void renderFlyingRaymarcher(PostfxStage& stage, Framebuffer* fbSrc, Framebuffer* fbDst,
+                            FlyingRaymarcherControls& controls, float& exposure, double time);

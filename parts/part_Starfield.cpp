@@ -49,13 +49,7 @@ bool part_Starfield::render(double time) {
     drawCaption(starfieldCaptionText(tracks.fontString, caption.text), CaptionGlitchKind::Starfield,
                 time, tracks, caption.alignment, caption.anchor);
 
-    const glm::vec2 planes(0.001f, 100.0f);
-    tailDepthOfField(localTexture(scene.fbSrc, "color"), localTexture(scene.fbSrc, "depth"),
-                     scene.fbDst, planes, time);
-    tailMipmaps(scene.fbDst);
-    tailGlitch(scene.fbDst, scene.fbSrc, scene.fbDst, time);
-    tailMipmaps(scene.fbSrc);
-    tailBloom(scene.fbSrc, scene.fbDst, time);
-    tailToneMap(scene.fbDst, target, time);
+    runDepthOfFieldFirstTail(scene.fbSrc, scene.fbDst, target, glm::vec2(0.001f, 100.0f), time,
+                             "depth");
     return true;
 }

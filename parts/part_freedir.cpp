@@ -13,38 +13,15 @@
 
 namespace {
 
-// A framebuffer with a "color" and a "depthStencil" texture, trilinear and clamped, of
-// `levels` levels (0: the full chain).
+// A framebuffer with a "color" and a "depthStencil" texture of `levels` levels (0: the full
+// chain).
 Framebuffer* buildFramebuffer(ResourceManagerGroup& group, const char* name, GLenum colourFormat,
                               GLsizei levels, glm::ivec2 size) {
-    Framebuffer* framebuffer = group.newFramebuffer(name);
-    framebuffer->create(GL_FRAMEBUFFER);
-    struct Spec {
-        const char* name;
-        GLenum format;
-        GLenum attachment;
-    };
-    const Spec specs[] = {{"color", colourFormat, GL_COLOR_ATTACHMENT0},
-                          {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}};
-    for (const Spec& spec : specs) {
-        auto* texture =
-            static_cast<Texture2D*>(framebuffer->newLocalTexture(spec.name, GL_TEXTURE_2D));
-        texture->create(GL_TEXTURE_2D);
-        texture->setParameter(GL_TEXTURE_MIN_FILTER, GLint{GL_LINEAR_MIPMAP_LINEAR});
-        texture->setParameter(GL_TEXTURE_MAG_FILTER, GLint{GL_LINEAR});
-        texture->setParameter(GL_TEXTURE_WRAP_S, GLint{GL_CLAMP_TO_EDGE});
-        texture->setParameter(GL_TEXTURE_WRAP_T, GLint{GL_CLAMP_TO_EDGE});
-        if (levels == 0) {
-            texture->storage(spec.format, size);
-        } else {
-            texture->storage(levels, spec.format, size);
-        }
-    }
-    for (const Spec& spec : specs) {
-        framebuffer->attach(spec.attachment, framebuffer->getLocalTexture(spec.name), 0);
-    }
-    framebuffer->setAllDrawBuffers();
-    return framebuffer;
+    return buildPartFramebuffer(
+        group, name,
+        {{"color", colourFormat, GL_COLOR_ATTACHMENT0},
+         {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}},
+        size, levels);
 }
 
 } // namespace
@@ -110,13 +87,7 @@ bool part_freedir::render(double time) {
     setCaptionOutline();
     drawCaption(":: bottom right ::", CaptionGlitchKind::Wide, time, tracks, 1, 4);
 
-    const glm::vec2 planes(0.001f, 100.0f);
-    tailDepthOfField(localTexture(fbSrc, "color"), localTexture(fbSrc, "depthStencil"), fbDst,
-                     planes, time);
-    tailMipmaps(fbDst);
-    tailGlitch(fbDst, fbSrc, fbSrc, time);
-    tailMipmaps(fbSrc);
-    tailBloom(fbSrc, fbDst, time);
-    tailToneMap(fbDst, target, time);
+    // fbDst has a single level, so its mipmaps change nothing.
+    runDepthOfFieldFirstTail(fbSrc, fbDst, target, glm::vec2(0.001f, 100.0f), time);
     return true;
 }

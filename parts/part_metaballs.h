@@ -1,8 +1,7 @@
 #pragma once
 
 #include "parts/Part.h"
-
-#include <glm/glm.hpp>
+#include "parts/RaymarcherScene.h"
 
 #include <string>
 
@@ -25,7 +24,5 @@ private:
     Framebuffer* fbTonemapped = nullptr;
     PostfxStage* raymarcher = nullptr;
 
-    std::string text = "AMIIIGAAA";
-    float size = 30.0f;
-    glm::vec2 projection{0.1f, 0.5f};
+    FlyingRaymarcherControls controls;
 };

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "parts/Part.h"
-
-#include <glm/glm.hpp>
+#include "parts/RaymarcherScene.h"
 
 #include <string>
 
@@ -24,10 +23,8 @@ private:
     Framebuffer* fbTonemapped = nullptr;
     PostfxStage* raymarcher = nullptr;
 
-    std::string text = "AMIIIGAAA";
-    float size = 30.0f;
+    FlyingRaymarcherControls controls;
     // Edited by its "exposure" control and read by nothing: the tone mapping keeps the chain's
     // exposure of the frame.
     float exposure = 1.0f;
-    glm::vec2 projection{0.1f, 0.5f};
 };

@@ -22,7 +22,6 @@
 #include <GLFW/glfw3.h>
 #include <epoxy/gl.h>
 
-#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -180,13 +179,12 @@ bool Demo::init() {
         if (sampleRate == 0)
             sampleRate = 44100;
         auto& exportSection = demoScript["videoExport"];
-        int fps = static_cast<int>(readTargetFps());
         std::string outFile = exportSection["outFile"].get<std::string>();
         std::string params = exportSection["params"].get<std::string>();
         std::string execPath = exportSection["execPath"].get<std::string>();
         glm::ivec2 size = demoWindow.getViewportSize();
         videoExporter.open(execPath.c_str(), params.c_str(), outFile.c_str(), true, size.x, size.y,
-                           fps, sampleRate);
+                           static_cast<int>(targetFps), sampleRate);
         demoTimer.setMode(TimerModeFixedStep);
     }
     return true;

@@ -9,12 +9,15 @@
 
 #include <imgui.h>
 
+#include <utility>
+
 // The content (text renderers, post-processing chain, parts) joins the runtime here.
 
 bool Demo::initTextRenderers() {
     // Attached to the root group, which does not own nodes; they live as long as the process.
-    for (TextRenderer** renderer : {&textSans, &textPixel}) {
-        const char* name = renderer == &textSans ? "textSans" : "textPixel";
+    const std::pair<TextRenderer**, const char*> renderers[] = {{&textSans, "textSans"},
+                                                                {&textPixel, "textPixel"}};
+    for (auto [renderer, name] : renderers) {
         *renderer = new TextRenderer(name);
         rootGroup.attachNode(name, *renderer);
         (*renderer)->init();

@@ -16,37 +16,30 @@
 #include <GLFW/glfw3.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
 
-// The build order of the parts, which is not the effector's index order.
-constexpr const char* buildOrder[] = {"starfield", "amigafield", "rings",   "freedir",
-                                      "zq47video", "metaballs",  "twister", "greets"};
-
-std::unique_ptr<Part> makePart(const std::string& name) {
-    if (name == "starfield")
-        return std::make_unique<part_Starfield>(name);
-    if (name == "amigafield")
-        return std::make_unique<part_amigafield>(name);
-    if (name == "freedir")
-        return std::make_unique<part_freedir>(name);
-    if (name == "rings")
-        return std::make_unique<part_rings>(name);
-    if (name == "zq47video")
-        return std::make_unique<part_zq47video>(name);
-    if (name == "metaballs")
-        return std::make_unique<part_metaballs>(name);
-    if (name == "twister")
-        return std::make_unique<part_twister>(name);
-    if (name == "greets")
-        return std::make_unique<part_greets>(name);
-    return nullptr;
+template <typename T> std::unique_ptr<Part> makePart(const std::string& name) {
+    return std::make_unique<T>(name);
 }
+
+struct PartEntry {
+    const char* name;
+    std::unique_ptr<Part> (*make)(const std::string&);
+};
+
+// The build order of the parts, which is not the effector's index order.
+constexpr PartEntry buildOrder[] = {
+    {"starfield", makePart<part_Starfield>}, {"amigafield", makePart<part_amigafield>},
+    {"rings", makePart<part_rings>},         {"freedir", makePart<part_freedir>},
+    {"zq47video", makePart<part_zq47video>}, {"metaballs", makePart<part_metaballs>},
+    {"twister", makePart<part_twister>},     {"greets", makePart<part_greets>},
+};
 
 } // namespace
 
@@ -64,15 +57,12 @@ bool Demo::initParts() {
     }
     std::cout << std::endl;
 
-    for (const char* name : buildOrder) {
-        std::cout << name << std::endl;
-        std::unique_ptr<Part> part = makePart(name);
-        if (!part)
-            continue;
+    for (const PartEntry& entry : buildOrder) {
+        std::cout << entry.name << std::endl;
         // Registered before its init, so a part that fails is still deleted at exit.
-        Part* registered = part.release();
-        parts[name] = registered;
-        if (!registered->init(demoScript["demoparts"][name]))
+        Part* part = entry.make(entry.name).release();
+        parts[entry.name] = part;
+        if (!part->init(demoScript["demoparts"][entry.name]))
             return false;
     }
     glfwSetWindowOpacity(window, 1.0f);

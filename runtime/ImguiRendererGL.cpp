@@ -81,6 +81,16 @@ const char* const fragmentText =
     "\n"
     "        ";
 
+// Prints a shader's or program's info log when it holds more than its terminator.
+template <typename GetInfoLog>
+void printInfoLog(GLuint object, GLint logLength, GetInfoLog getInfoLog) {
+    if (logLength <= 1)
+        return;
+    std::unique_ptr<char[]> log(new char[logLength + 1]());
+    getInfoLog(object, logLength, nullptr, log.get());
+    std::fprintf(stderr, "%s\n", log.get());
+}
+
 bool checkShader(GLuint shader, const char* what, const char* glslVersion) {
     GLint status = 0;
     GLint logLength = 0;
@@ -91,11 +101,7 @@ bool checkShader(GLuint shader, const char* what, const char* glslVersion) {
                      "ERROR: ImGui_ImplOpenGL3_CreateDeviceObjects: failed to compile %s! With "
                      "GLSL: %s\n",
                      what, glslVersion);
-    if (logLength > 1) {
-        std::unique_ptr<char[]> log(new char[logLength + 1]());
-        glGetShaderInfoLog(shader, logLength, nullptr, log.get());
-        std::fprintf(stderr, "%s\n", log.get());
-    }
+    printInfoLog(shader, logLength, glGetShaderInfoLog);
     return status == GL_TRUE;
 }
 
@@ -109,11 +115,7 @@ bool checkProgram(GLuint program, const char* what, const char* glslVersion) {
                      "ERROR: ImGui_ImplOpenGL3_CreateDeviceObjects: failed to link %s! With GLSL "
                      "%s\n",
                      what, glslVersion);
-    if (logLength > 1) {
-        std::unique_ptr<char[]> log(new char[logLength + 1]());
-        glGetProgramInfoLog(program, logLength, nullptr, log.get());
-        std::fprintf(stderr, "%s\n", log.get());
-    }
+    printInfoLog(program, logLength, glGetProgramInfoLog);
     return status == GL_TRUE;
 }
 

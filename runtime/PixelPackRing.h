@@ -20,7 +20,6 @@ public:
     // Unmaps and deletes the buffers.
     void destroy();
     int size() const { return static_cast<int>(buffers.size()); }
-    std::size_t frameBytes() const { return bytes; }
 
     // Starts reading the bound read framebuffer into the slot, which must not be mapped. The
     // caller's pack alignment and pack-buffer binding are kept.

@@ -56,18 +56,16 @@ bool Timer::play() {
 }
 
 bool Timer::pause() {
-    if (fixedClock) {
-        fixedClock->pause();
-        musicClock->pause();
-        glfwClock->pause();
-    }
-    // Align the other clocks on the selected one, so a later change of mode continues from the
-    // same moment and the music is sought to the clock's time.
     if (!fixedClock) {
         if (mode < TimerModeGlfw || mode > TimerModeFixedStep)
             throw std::runtime_error("unknown timer!");
         return false;
     }
+    fixedClock->pause();
+    musicClock->pause();
+    glfwClock->pause();
+    // Align the other clocks on the selected one, so a later change of mode continues from the
+    // same moment and the music is sought to the clock's time.
     switch (mode) {
     case TimerModeGlfw: {
         const double t = glfwClock->getTime();

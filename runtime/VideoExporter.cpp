@@ -162,8 +162,6 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
     }
     this->width = width;
     this->height = height;
-    this->fps = fps;
-    this->sampleRate = sampleRate;
 
     // Each script text is one argument or a list of words, never a command line for a shell.
     std::vector<std::string> args{execPath ? execPath : "", "-i", pipe.path()};

@@ -73,8 +73,6 @@ private:
     platform::ChildProcess encoder;
     int width = 0;
     int height = 0;
-    int fps = 0;
-    int sampleRate = 0;
     std::size_t frameBytes = 0; // width × height × 3
     double samplesPerFrame = 0.0;
     std::chrono::milliseconds connectTimeout{5000};

@@ -103,6 +103,8 @@ float track(const char* name, double time) {
 
 PostfxChain::PostfxChain() : defaultFragmentSource(defaultFragment) {}
 
+PostfxChain::~PostfxChain() = default;
+
 bool PostfxChain::init() {
     sharedGroup = rootGroup.newGroup("sharedResources");
     samplerPoint = newSampler(sharedGroup, "sampler_point", GL_NEAREST, GL_NEAREST);
@@ -136,16 +138,19 @@ bool PostfxChain::init() {
     overlayStage = newStage(sharedGroup, "overlay", "postfx", "overlayFrag", defaultFragmentSource);
 
     bloomNode = new nodeBloom("bloom");
+    ownedNodes.emplace_back(bloomNode);
     sharedGroup->attachNode("bloom", bloomNode);
     bloomNode->init();
     bloomNode->setInput("in_bloomTex", bloomMaskTexture);
 
     dofNode = new nodeDepthOfField("dof");
+    ownedNodes.emplace_back(dofNode);
     sharedGroup->attachNode("dof", dofNode);
     dofNode->setVariable("resolution", glm::vec2(demoWindow.getRenderSize()));
     dofNode->init();
 
     cubeNode = new nodeEquirectToCubemap("eqr2cube_global");
+    ownedNodes.emplace_back(cubeNode);
     sharedGroup->attachNode("eqr2cube_global", cubeNode);
     cubeNode->init();
     return true;

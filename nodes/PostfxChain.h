@@ -3,8 +3,11 @@
 #include <glm/vec3.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+class BaseNode;
 class Framebuffer;
 class IFramebuffer;
 class PostfxStage;
@@ -23,6 +26,7 @@ class nodeEquirectToCubemap;
 class PostfxChain {
 public:
     PostfxChain();
+    ~PostfxChain();
     PostfxChain(const PostfxChain&) = delete;
     PostfxChain& operator=(const PostfxChain&) = delete;
 
@@ -85,6 +89,8 @@ private:
     bool keyDown(int key) const;
 
     std::function<bool(int)> keyQuery;
+    // The nodes above: "sharedResources" only links them.
+    std::vector<std::unique_ptr<BaseNode>> ownedNodes;
 };
 
 extern PostfxChain postfxChain;

@@ -27,6 +27,22 @@ void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// The silent output keeps real time, so a playing position is bounded by the real time around
+// it: it moved at least from just after play to just before the read, and at most from just
+// before play to just after the read. Positions are whole frames, hence one frame of slack.
+// Bounds from the clock rather than the sleeps hold however late a loaded machine wakes up.
+struct Stamps {
+    Clock::time_point beforeStart, afterStart, beforeRead, afterRead;
+    double least() const { return seconds(beforeRead - afterStart) - 1.0 / kRate; }
+    double most() const { return seconds(afterRead - beforeStart) + 1.0 / kRate; }
+};
+
 class BASSPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,6 +59,18 @@ protected:
         ASSERT_TRUE(player.init());
     }
 
+    // The ramp for a whole minute: no stall of a loaded machine reaches its end.
+    std::string longRamp() {
+        std::vector<std::int16_t> samples;
+        for (int i = 0; i < 60 * kRate; ++i) {
+            samples.push_back(ramp(i));
+            samples.push_back(static_cast<std::int16_t>(-ramp(i)));
+        }
+        const std::string path = dir.file("long.wav");
+        testsupport::writeWav(path, kRate, 2, samples);
+        return path;
+    }
+
     testsupport::TempDir dir;
     std::string wav;
     BASSPlayer player;
@@ -51,17 +79,23 @@ protected:
 } // namespace
 
 TEST_F(BASSPlayerTest, PositionRunsWhilePlayingAndHoldsWhilePaused) {
-    ASSERT_TRUE(player.load(wav, false));
+    ASSERT_TRUE(player.load(longRamp(), false));
     EXPECT_EQ(player.getPosition(), 0.0);
     EXPECT_EQ(player.getSampleRate(), kRate);
     EXPECT_FALSE(player.pause()) << "nothing plays yet";
 
+    Stamps first;
+    first.beforeStart = Clock::now();
     ASSERT_TRUE(player.play());
+    first.afterStart = Clock::now();
     EXPECT_TRUE(player.isPlaying());
     sleepMs(40);
+    first.beforeRead = Clock::now();
     const double running = player.getPosition();
-    EXPECT_GE(running, 0.035);
-    EXPECT_LT(running, 0.3);
+    first.afterRead = Clock::now();
+    EXPECT_GE(running, first.least());
+    EXPECT_LE(running, first.most());
+    EXPECT_GE(first.least(), 0.035) << "the sleep lasts at least 40 ms";
 
     ASSERT_TRUE(player.pause());
     const double held = player.getPosition();
@@ -69,9 +103,17 @@ TEST_F(BASSPlayerTest, PositionRunsWhilePlayingAndHoldsWhilePaused) {
     sleepMs(30);
     EXPECT_EQ(player.getPosition(), held);
 
+    // Playing on resumes from where the pause held.
+    Stamps second;
+    second.beforeStart = Clock::now();
     ASSERT_TRUE(player.play());
+    second.afterStart = Clock::now();
     sleepMs(20);
-    EXPECT_GT(player.getPosition(), held + 0.015);
+    second.beforeRead = Clock::now();
+    const double resumed = player.getPosition();
+    second.afterRead = Clock::now();
+    EXPECT_GE(resumed, held + second.least());
+    EXPECT_LE(resumed, held + second.most());
 }
 
 TEST_F(BASSPlayerTest, PlaybackStopsAtTheEnd) {
@@ -96,10 +138,14 @@ TEST_F(BASSPlayerTest, SeeksToWholeFramesWithinTheStream) {
 
     // A seek while playing continues from the new place.
     ASSERT_TRUE(player.play());
+    Stamps seek;
+    seek.beforeStart = Clock::now();
     ASSERT_TRUE(player.setPosition(0.3));
+    seek.afterStart = seek.beforeRead = Clock::now();
     const double after = player.getPosition();
+    seek.afterRead = Clock::now();
     EXPECT_GE(after, 0.3);
-    EXPECT_LT(after, 0.45);
+    EXPECT_LE(after, 0.3 + seek.most());
 }
 
 TEST_F(BASSPlayerTest, DecodeStreamHandsOutConsecutiveStereoFrames) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,6 +87,10 @@ TEST(DemoPlayer, ProductionModeEndsWithExitCodeZero) {
                   std::string::npos);
         EXPECT_NE(run.out.find("init common stuff..."), std::string::npos);
         EXPECT_NE(run.out.find("renderer: "), std::string::npos);
+        // The loading text comes before the first part.
+        EXPECT_TRUE(std::regex_search(
+            run.out, std::regex("\nloading screens for z4ovid\n[.,*']{120}\nstarfield\n")))
+            << run.out;
     }
 }
 
@@ -121,6 +126,13 @@ TEST(DemoPlayer, FailedStartUpsExitWithCodeOneAndTheirMessage) {
              return d.write("s.json", s.dump());
          },
          "exception! \"videoExport\".\"targetFPS\" must be a positive frame rate"},
+        {"parts section list",
+         [](auto& d) {
+             json s = baseScript();
+             s["demoparts"] = json::array();
+             return d.write("s.json", s.dump());
+         },
+         "s.json\": key \"demoparts\" is not an object"},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -172,7 +173,12 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
     args.push_back(outFile ? outFile : "");
 
     if (!encoder.start(args)) {
+        const int reason = errno;
         say("error: can not start ffmpeg.\n");
+        // The line above names no program: say which one "execPath" gave and why it failed.
+        std::printf("cannot start the encoder \"%s\": %s\n", args[0].c_str(),
+                    std::strerror(reason));
+        std::fflush(stdout);
         pipe.remove();
         return false;
     }

@@ -14,12 +14,14 @@
 #include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
 #include "runtime/sync/Rocket.h"
+#include "tests/parts/TrackOverride.h"
 #include "tests/support/GlContext.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -141,6 +143,39 @@ TEST_F(FieldPartsTest, FreedirDrawsAndMoves) {
     part_freedir part("freedir");
     ASSERT_TRUE(part.init(demoScript["demoparts"]["freedir"]));
     expectLiveFrames(part, {17.2, 18.1, 19.3});
+    rootGroup.deleteGroup("freedir");
+}
+
+TEST_F(FieldPartsTest, FreedirDepthOfFieldReadsAClearedDepthBuffer) {
+    part_freedir part("freedir");
+    ASSERT_TRUE(part.init(demoScript["demoparts"]["freedir"]));
+    // The stage writes no depth and render never clears it: init leaves the far plane there.
+    auto* depth = part.fbSrc->getLocalTexture("depthStencil");
+    ASSERT_NE(depth, nullptr);
+    std::vector<float> depths(std::size_t(width) * height, -1.0f);
+    glGetTextureImage(depth->getHandle(), 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                      static_cast<GLsizei>(depths.size() * sizeof(float)), depths.data());
+    int far = 0;
+    for (float d : depths)
+        far += d == 1.0f;
+    EXPECT_EQ(far, width * height);
+
+    // Focused on the far plane with a wide blur and no caption: the picture is as sharp as
+    // without depth of field. The chain hands its values to the node for the next frame.
+    auto picture = [&part](float focusScale) {
+        TrackOverride tracks({{"dof#focusPoint", 100.0f},
+                              {"dof#focusScale", focusScale},
+                              {"dof#radius", 0.02f},
+                              {"starfield#font_length", 0.0f}});
+        frame(part, 19.0);
+        return frame(part, 19.0);
+    };
+    std::vector<unsigned char> sharp = picture(0.0f);
+    std::vector<unsigned char> focused = picture(3.0f);
+    double difference = 0.0;
+    for (std::size_t i = 0; i < sharp.size(); ++i)
+        difference += std::abs(sharp[i] - focused[i]);
+    EXPECT_LT(difference / static_cast<double>(sharp.size()), 0.5);
     rootGroup.deleteGroup("freedir");
 }
 

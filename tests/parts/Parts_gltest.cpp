@@ -13,6 +13,7 @@
 #include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
 #include "runtime/sync/Rocket.h"
+#include "tests/parts/TrackOverride.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/TempDir.h"
 
@@ -20,7 +21,6 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -237,30 +237,6 @@ TEST_F(PartsTest, WithoutAShaderTheDefaultCopyShaderFeedsTheTail) {
     frame(*part, 1.0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
-
-// The sample production's track files with some tracks replaced by one constant key each;
-// the sync client reads them until the guard goes.
-class TrackOverride {
-public:
-    TrackOverride(std::initializer_list<std::pair<const char*, float>> values) {
-        for (const auto& entry : std::filesystem::directory_iterator("tracks"))
-            std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
-        for (const auto& [name, value] : values) {
-            // Count, then row (u32), value (f32) and interpolation (u8), little-endian.
-            std::string bytes(13, '\0');
-            bytes[0] = 1;
-            std::memcpy(&bytes[8], &value, sizeof value);
-            dir.write(syncRocket->trackFileName(name), bytes);
-        }
-        syncRocket->reset(dir.path().string().c_str());
-    }
-    ~TrackOverride() { syncRocket->reset("tracks"); }
-    TrackOverride(const TrackOverride&) = delete;
-    TrackOverride& operator=(const TrackOverride&) = delete;
-
-private:
-    testsupport::TempDir dir;
-};
 
 TEST_F(PartsTest, VideoClipMovesOnWithItsPositionTrack) {
     auto part = makeVideoPart();

@@ -44,8 +44,9 @@ public:
 
     // Editor link. connect returns true in every case; isConnected tells whether it came up.
     bool connect(const char* folder, const char* remoteServer);
-    // Handles the editor's pending commands without waiting, then sends the row while
-    // playing; false when the link was dropped.
+    // Handles the editor's pending commands, then sends the row while playing; false when the
+    // link was dropped. Waits only for the rest of a command already begun, and drops the link
+    // when it does not come in time.
     bool update(double time);
     bool sendRow(double time);
     // Closes the link and resumes playback through the callbacks.

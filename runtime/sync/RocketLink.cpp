@@ -125,6 +125,19 @@ bool Rocket::disconnect() {
 }
 
 bool Rocket::update(double time) {
+    bool linked = poll(time);
+    // Keys that came while values were read, during the last frame's drawing, are reported
+    // here too: before the frame loop decides whether to draw.
+    if (keysChangedSinceUpdate) {
+        keysChangedSinceUpdate = false;
+        if (callbacks) {
+            callbacks->keysChanged();
+        }
+    }
+    return linked;
+}
+
+bool Rocket::poll(double time) {
     if (!connected) {
         return true;
     }
@@ -158,6 +171,7 @@ bool Rocket::handleCommand(std::uint8_t command) {
         }
         TrackKey key{static_cast<double>(std::bit_cast<float>(bits)), interpolation};
         tracks[index].setKey(row, key);
+        keysChangedSinceUpdate = true;
         return true;
     }
     case DELETE_KEY: {
@@ -169,6 +183,7 @@ bool Rocket::handleCommand(std::uint8_t command) {
             return false;
         }
         tracks[index].deleteKey(row);
+        keysChangedSinceUpdate = true;
         return true;
     }
     case SET_ROW: {

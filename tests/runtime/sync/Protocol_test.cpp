@@ -32,6 +32,7 @@ struct FakeCallbacks : sync::Rocket::Callbacks {
     bool playing = false;
     std::vector<bool> playCalls;
     std::vector<std::pair<std::uint32_t, double>> rows;
+    int keyReports = 0;
 
     bool setPlaying(bool p) override {
         playing = p;
@@ -41,6 +42,10 @@ struct FakeCallbacks : sync::Rocket::Callbacks {
     bool isPlaying() override { return playing; }
     bool setRow(std::uint32_t row, double rowsPerSecond) override {
         rows.emplace_back(row, rowsPerSecond);
+        return true;
+    }
+    bool keysChanged() override {
+        ++keyReports;
         return true;
     }
 };
@@ -327,6 +332,41 @@ TEST(SyncProtocolZeroRate, EditorRowIsNotTurnedIntoATime) {
     ASSERT_TRUE(pumpUntil(rocket, [&] { return !callbacks.playCalls.empty(); }));
     EXPECT_TRUE(callbacks.rows.empty()) << "row / 0 rows per second has no time";
     EXPECT_TRUE(rocket.isConnected());
+}
+
+TEST_F(SyncProtocol, KeyChangesAreReportedByTheUpdateThatSawThem) {
+    rocket.getValue("main#part", 0.0);
+    editor.receive(14);
+    for (const std::string& command : {setKey(0, 16, 0x3F800000, 1), deleteKey(0, 16)}) {
+        const int before = callbacks.keyReports;
+        editor.send(command);
+        ASSERT_TRUE(pumpUntil(rocket, [&] { return callbacks.keyReports > before; }));
+        rocket.update(0.0);
+        EXPECT_EQ(callbacks.keyReports, before + 1) << "reported once";
+    }
+    EXPECT_DOUBLE_EQ(rocket.getValue("main#part", 2.0), 0.0);
+
+    // Commands that change no key report nothing.
+    editor.send(bytes({4, 1}) + bytes({3}) + be32(48));
+    ASSERT_TRUE(pumpUntil(rocket, [&] { return !callbacks.rows.empty(); }));
+    EXPECT_EQ(callbacks.keyReports, 2);
+}
+
+TEST_F(SyncProtocol, KeyReadDuringALookUpIsReportedByUpdate) {
+    rocket.getValue("main#part", 0.0);
+    editor.receive(14);
+    editor.send(setKey(0, 16, 0x3F800000, 1));
+    // Only look-ups poll here, as while the effector draws.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (rocket.getValue("main#part", 1.0) != 1.0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_DOUBLE_EQ(rocket.getValue("main#part", 1.0), 1.0);
+    EXPECT_EQ(callbacks.keyReports, 0);
+    rocket.update(1.0);
+    EXPECT_EQ(callbacks.keyReports, 1);
+    rocket.update(1.0);
+    EXPECT_EQ(callbacks.keyReports, 1) << "reported once";
 }
 
 TEST(SyncStall, EditorStalledInsideACommandIsDroppedWithinTheBound) {

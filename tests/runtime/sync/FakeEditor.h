@@ -4,9 +4,12 @@
 // editor's commands byte by byte.
 #include "runtime/sync/Rocket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -410,43 +411,51 @@ TEST(SyncStall, EditorStalledInsideACommandIsDroppedWithinTheBound) {
     }
 }
 
+// A socket descriptor, closed when destroyed.
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
 TEST(SyncConnect, HostThatNeverAnswersIsGivenUpWithinTheBound) {
     // A loopback listener whose accept queue is full: the system drops further connection
     // requests unanswered, as a host behind a packet-dropping link does.
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
+    Descriptor listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_GE(listener.fd, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(::bind(listener.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.fd, 0), 0);
+    ASSERT_EQ(getsockname(listener.fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
 
-    std::vector<int> fillers;
+    std::vector<std::unique_ptr<Descriptor>> fillers;
     bool full = false;
     for (int i = 0; i < 16 && !full; ++i) {
-        int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        fillers.push_back(filler);
+        fillers.push_back(std::make_unique<Descriptor>(
+            ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)));
+        const int filler = fillers.back()->fd;
         ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
         pollfd entry{filler, POLLOUT, 0};
         full = ::poll(&entry, 1, 300) == 0; // not answered: the queue is full
     }
-    if (full) {
-        sync::Rocket rocket(60, 16);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(
-            rocket.connect("", ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str()));
-        EXPECT_FALSE(rocket.isConnected());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
-    }
-    for (int filler : fillers) {
-        ::close(filler);
-    }
-    ::close(listener);
     if (!full) {
         GTEST_SKIP() << "this system answers connections beyond a full accept queue";
     }
+    sync::Rocket rocket(60, 16);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(
+        rocket.connect("", ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str()));
+    EXPECT_FALSE(rocket.isConnected());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
 }
 
 } // namespace

@@ -127,12 +127,13 @@ int IvfReader::open(const char* filePath, IvfOpenInfo& info) {
             break; // truncated or oversized: not a frame that can be read
         if (frames > 0 && timestamp <= lastTimestamp)
             broken = 1;
-        if (frames % framesPerCheckpoint == 0)
-            checkpoints.push_back({offset, timestamp, frames > 0 ? lastTimestamp : 0});
+        const Checkpoint here{offset, timestamp, frames > 0 ? lastTimestamp : 0};
         lastTimestamp = timestamp;
         offset += 12 + int64_t(size);
         if (fseeko(file, offset, SEEK_SET) != 0)
             break;
+        if (frames % framesPerCheckpoint == 0)
+            checkpoints.push_back(here);
         ++frames;
     }
     if (frames == 0) {

@@ -277,6 +277,12 @@ std::uint64_t getPosition(Stream stream, std::uint32_t) {
     return s ? toBytes(heardFrames(*s)) : kNoPosition;
 }
 
+std::uint64_t getLength(Stream stream, std::uint32_t) {
+    std::lock_guard lock(layer().mutex);
+    StreamState* s = find(stream);
+    return s ? s->sound.frames() * 4 : kNoPosition;
+}
+
 bool setPosition(Stream stream, std::uint64_t bytes, std::uint32_t) {
     std::lock_guard lock(layer().mutex);
     StreamState* s = find(stream);

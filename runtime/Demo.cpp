@@ -22,12 +22,15 @@
 #include <GLFW/glfw3.h>
 #include <epoxy/gl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
 
 namespace {
+
+volatile std::sig_atomic_t quitRequested = 0;
 
 void glfwErrorCallback(int, const char* description) {
     std::fprintf(stderr, "GLFW error: %s\n", description);
@@ -230,6 +233,10 @@ void Demo::initDynamicResolutionTarget() {
     fb.attach(GL_DEPTH_STENCIL_ATTACHMENT, depthStencil, 0);
 }
 
+void Demo::requestQuit() {
+    quitRequested = 1;
+}
+
 bool Demo::requestRedraw() {
     redraw = true;
     return true;
@@ -246,7 +253,7 @@ void Demo::frameLoop() {
     bool useTarget = demoWindow.getScale() != 1.0f || demoWindow.isVideoExport();
 
     for (;;) {
-        if (glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE))
+        if (quitRequested || glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE))
             break;
         if (demoTimeline.isProdMode() &&
             (lastFrameTime >= demoTimeline.getDuration() || reachedEnd))

@@ -123,6 +123,8 @@ void SDLCALL fillDevice(void*, Uint8* out, int length) {
 
 // The default device, or 0 when the machine has none.
 SDL_AudioDeviceID openDevice(int frequency) {
+    // SDL would otherwise take SIGINT and SIGTERM for a quit event nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return 0;
     // No enumerated device: opening the default one would only fail (noisily, with ALSA).

@@ -1,4 +1,5 @@
-// How a run of the demoplayer executable ends. Each run is bounded and killed if it overstays.
+// How a run of the demoplayer executable ends: at the duration past the end of its music, and
+// on SIGINT or SIGTERM as on ESC. Each run is bounded and killed if it overstays.
 #include "tests/runtime/ChildRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wav.h"
@@ -57,6 +58,12 @@ std::unique_ptr<testsupport::ChildRun> startPlayer(const testsupport::TempDir& d
         dir.file("stdout.txt"), dir.file("stderr.txt"));
 }
 
+std::uintmax_t sizeOf(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
 std::string output(const testsupport::TempDir& dir) {
     return slurp(dir.file("stdout.txt")) + slurp(dir.file("stderr.txt"));
 }
@@ -78,4 +85,45 @@ TEST(PlayerExit, ProductionModeEndsAtTheDurationPastAShorterSoundtrack) {
     EXPECT_EQ(player->exitCode(), 0) << output(dir);
     EXPECT_EQ(output(dir).find("failed, force nosound"), std::string::npos) << output(dir);
     EXPECT_GE(took.count(), 5.0) << "ended before the duration";
+}
+
+// Either signal ends the run as ESC does: the export is closed complete, its FIFO folder is
+// gone and the exit code is 0.
+TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        testsupport::TempDir dir;
+        const std::filesystem::path tmp = dir.path() / "tmp";
+        std::filesystem::create_directory(tmp);
+        json script = smallScript(600.0);
+        script["videoExport"]["doExport"] = true;
+        script["videoExport"]["targetFPS"] = 10;
+        script["videoExport"]["execPath"] = "ffmpeg";
+        script["videoExport"]["params"] = "-loglevel error -c:v ffv1 -c:a pcm_s16le";
+        script["videoExport"]["outFile"] = dir.file("out.mkv");
+        // An audio output keeps SDL's audio running, as on a desktop.
+        auto player = startPlayer(dir, script, {"TMPDIR=" + tmp.string(), "SDL_AUDIODRIVER=dummy"});
+
+        // Frames are flowing once the encoder has written some of the file.
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (sizeOf(dir.file("out.mkv")) < 20000 && std::chrono::steady_clock::now() < until &&
+               player->running())
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(player->running()) << output(dir);
+        ASSERT_GE(sizeOf(dir.file("out.mkv")), 20000u) << output(dir);
+
+        kill(player->id(), signal);
+        ASSERT_TRUE(player->waitFor(20s)) << "still running 20 s after the signal";
+        EXPECT_EQ(player->exitCode(), 0) << output(dir);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the FIFO folder was left behind";
+
+        const std::string probe = dir.file("probe.txt");
+        const std::string command = "ffprobe -v error -count_frames -show_entries "
+                                    "stream=codec_type,nb_read_frames -of compact '" +
+                                    dir.file("out.mkv") + "' > '" + probe + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << slurp(probe);
+        const std::string streams = slurp(probe);
+        EXPECT_NE(streams.find("codec_type=video|nb_read_frames="), std::string::npos) << streams;
+        EXPECT_EQ(streams.find("rror"), std::string::npos) << streams;
+    }
 }

@@ -281,8 +281,15 @@ void Demo::frameLoop() {
         syncRocket->update(demoTimer.getTime());
         lastFrameTime = demoTimer.getTime();
 
+        // The turn's debug windows reach the screen only while the debug view is on, and never
+        // in production mode; otherwise they are built aside, unseen and without input.
+        const bool showDebug = debugView && !demoTimeline.isProdMode();
         if (demoTimeline.getState() == TimelinePlaying || redraw || demoTimeline.isStill()) {
+            if (!showDebug)
+                imguiContext.beginHidden();
             renderEffector(lastFrameTime);
+            if (!showDebug)
+                imguiContext.endHidden();
             redraw = false;
         }
 
@@ -296,13 +303,15 @@ void Demo::frameLoop() {
         if (glfwGetKey(window, GLFW_KEY_F10))
             rootGroup.setViewOpen(true);
         if (debugView) {
+            if (demoTimeline.isProdMode())
+                imguiContext.beginHidden();
             rootGroup.view(true);
+            if (demoTimeline.isProdMode())
+                imguiContext.endHidden();
             if (demoWindow.getSettings().windowed)
                 glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
         }
 
-        // A second frame drops every debug window built so far in this turn.
-        imguiContext.newFrame();
         if (!demoTimeline.isProdMode())
             demoTimeline.drawWindow();
         imguiContext.render();

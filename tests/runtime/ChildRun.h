@@ -16,7 +16,7 @@ extern char** environ;
 namespace testsupport {
 
 // A child process started from an argument vector in a folder, with extra environment entries
-// ("NAME=value") and its output in two files. Killed and reaped if still running at the end.
+// ("NAME=value") and its output in two files. Ended and reaped if still running at the end.
 class ChildRun {
 public:
     ChildRun(const std::vector<std::string>& args, const std::string& folder,
@@ -52,8 +52,12 @@ public:
             _exit(127);
         }
     }
+    // Asked to end with SIGTERM first, so that it can clean up (an X server its sockets).
     ~ChildRun() {
-        if (running()) {
+        if (!running())
+            return;
+        kill(pid, SIGTERM);
+        if (!waitFor(std::chrono::seconds(5))) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
         }

@@ -198,10 +198,15 @@ protected:
         return xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(x) +
                        " " + std::to_string(y) + " mousedown 1 sleep 0.15 mouseup 1");
     }
-    // Held for a few frames: the frame loop reads the key state once a turn.
-    bool press(const std::string& key) {
-        return xdotool("windowfocus " + std::to_string(window) + " keydown " + key +
-                       " sleep 0.2 keyup " + key);
+    // The frame loop reads the key state once a turn, however long a turn takes: a key is held
+    // until what it does shows, or for the time given.
+    bool holdKeyUntil(const std::string& key, const std::function<bool()>& done,
+                      std::chrono::milliseconds limit) {
+        if (!xdotool("windowfocus " + std::to_string(window) + " keydown " + key))
+            return false;
+        const bool shown = waitUntil(done, limit);
+        xdotool("keyup " + key);
+        return shown;
     }
     Shot shot() {
         const std::string file = dir.file("shot.xwd");
@@ -250,15 +255,16 @@ TEST_F(PlayerSession, TimelineAndDebugViewsTakeMouseAndKeys) {
     EXPECT_TRUE(waitUntil([&] { return moving(); }, 10s)) << "\"start\" did not play";
 
     // The debug view: the effector's and the post-processing panel's sliders.
-    ASSERT_TRUE(press("F11"));
-    EXPECT_TRUE(waitUntil([&] { return sceneCount(shot(), kSliderGrab) > 300; }, 10s))
+    EXPECT_TRUE(holdKeyUntil(
+        "F11", [&] { return sceneCount(shot(), kSliderGrab) > 300; }, 10s))
         << "no debug window after F11";
     // The resource tree, with its tab bar.
-    ASSERT_TRUE(press("F10"));
-    EXPECT_TRUE(waitUntil([&] { return sceneCount(shot(), kActiveTab) > 300; }, 10s))
+    EXPECT_TRUE(holdKeyUntil(
+        "F10", [&] { return sceneCount(shot(), kActiveTab) > 300; }, 10s))
         << "no resource tree after F10";
 
-    ASSERT_TRUE(press("Escape"));
-    ASSERT_TRUE(player->waitFor(20s)) << "ESC did not end the run";
+    ASSERT_TRUE(holdKeyUntil(
+        "Escape", [&] { return player->waitFor(0ms); }, 20s))
+        << "ESC did not end the run";
     EXPECT_EQ(player->exitCode(), 0) << output();
 }

@@ -22,12 +22,15 @@
 #include <GLFW/glfw3.h>
 #include <epoxy/gl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
 
 namespace {
+
+volatile std::sig_atomic_t quitRequested = 0;
 
 void glfwErrorCallback(int, const char* description) {
     std::fprintf(stderr, "GLFW error: %s\n", description);
@@ -230,6 +233,10 @@ void Demo::initDynamicResolutionTarget() {
     fb.attach(GL_DEPTH_STENCIL_ATTACHMENT, depthStencil, 0);
 }
 
+void Demo::requestQuit() {
+    quitRequested = 1;
+}
+
 bool Demo::requestRedraw() {
     redraw = true;
     return true;
@@ -246,7 +253,7 @@ void Demo::frameLoop() {
     bool useTarget = demoWindow.getScale() != 1.0f || demoWindow.isVideoExport();
 
     for (;;) {
-        if (glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE))
+        if (quitRequested || glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE))
             break;
         if (demoTimeline.isProdMode() &&
             (lastFrameTime >= demoTimeline.getDuration() || reachedEnd))
@@ -274,8 +281,15 @@ void Demo::frameLoop() {
         syncRocket->update(demoTimer.getTime());
         lastFrameTime = demoTimer.getTime();
 
+        // The turn's debug windows reach the screen only while the debug view is on, and never
+        // in production mode; otherwise they are built aside, unseen and without input.
+        const bool showDebug = debugView && !demoTimeline.isProdMode();
         if (demoTimeline.getState() == TimelinePlaying || redraw || demoTimeline.isStill()) {
+            if (!showDebug)
+                imguiContext.beginHidden();
             renderEffector(lastFrameTime);
+            if (!showDebug)
+                imguiContext.endHidden();
             redraw = false;
         }
 
@@ -289,13 +303,15 @@ void Demo::frameLoop() {
         if (glfwGetKey(window, GLFW_KEY_F10))
             rootGroup.setViewOpen(true);
         if (debugView) {
+            if (demoTimeline.isProdMode())
+                imguiContext.beginHidden();
             rootGroup.view(true);
+            if (demoTimeline.isProdMode())
+                imguiContext.endHidden();
             if (demoWindow.getSettings().windowed)
                 glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
         }
 
-        // A second frame drops every debug window built so far in this turn.
-        imguiContext.newFrame();
         if (!demoTimeline.isProdMode())
             demoTimeline.drawWindow();
         imguiContext.render();

@@ -142,6 +142,41 @@ TEST(DemoPlayer, FailedStartUpsExitWithCodeOneAndTheirMessage) {
     }
 }
 
+// An export that does not reach its file ends with exit code 1 and says so, instead of
+// rendering the show into nothing and ending as if it had been exported.
+TEST(DemoPlayer, AnExportThatFailsEndsWithCodeOne) {
+    struct Case {
+        const char* what;
+        const char* encoder; // shell script body; $2 is the FIFO
+        const char* message;
+    };
+    const Case cases[] = {
+        {"encoder that cannot start", nullptr, "could not start"},
+        {"encoder that stops reading", "head -c 200000 \"$2\" >/dev/null\nexit 0\n",
+         "did not finish"},
+        {"encoder that fails", "cat \"$2\" >/dev/null\nexit 1\n", "did not finish"},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        json script = baseScript();
+        script["videoExport"]["doExport"] = true;
+        script["videoExport"]["targetFPS"] = 10;
+        script["videoExport"]["params"] = "";
+        script["videoExport"]["outFile"] = dir.file("show.avi");
+        if (c.encoder) {
+            std::string path = dir.write("encoder.sh", std::string("#!/bin/sh\n") + c.encoder);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+            script["videoExport"]["execPath"] = path;
+        } else {
+            script["videoExport"]["execPath"] = dir.file("absent-encoder");
+        }
+        PlayerRun run = runScript(dir, script);
+        EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find("show.avi"), std::string::npos) << c.what << "\n" << run.err;
+    }
+}
+
 TEST(DemoPlayer, ExportsEveryFrameUpToTheDurationWithTheSoundtrack) {
     struct Case {
         int fps;

@@ -16,12 +16,13 @@ extern char** environ;
 namespace testsupport {
 
 // A child process started from an argument vector in a folder, with extra environment entries
-// ("NAME=value") and its output in two files. Ended and reaped if still running at the end.
+// ("NAME=value") and its output in two files, optionally leading a process group of its own.
+// Ended and reaped if still running at the end.
 class ChildRun {
 public:
     ChildRun(const std::vector<std::string>& args, const std::string& folder,
              const std::vector<std::string>& extraEnvironment, const std::string& outFile,
-             const std::string& errFile) {
+             const std::string& errFile, bool ownProcessGroup = false) {
         std::vector<char*> argv;
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -42,6 +43,9 @@ public:
         envp.push_back(nullptr);
         pid = fork();
         if (pid == 0) {
+            // Leading a group of its own, it can be signalled as a terminal signals a job.
+            if (ownProcessGroup)
+                setpgid(0, 0);
             int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int in = open("/dev/null", O_RDONLY);

@@ -51,11 +51,12 @@ json smallScript(double duration) {
 // The player on `script`, from the sample production's folder.
 std::unique_ptr<testsupport::ChildRun> startPlayer(const testsupport::TempDir& dir,
                                                    const json& script,
-                                                   std::vector<std::string> environment = {}) {
+                                                   std::vector<std::string> environment = {},
+                                                   bool ownProcessGroup = false) {
     const std::string path = dir.write("script.json", script.dump(2));
     return std::make_unique<testsupport::ChildRun>(
         std::vector<std::string>{DEMO_BINARY_DIR "/demoplayer", path}, demoDir, environment,
-        dir.file("stdout.txt"), dir.file("stderr.txt"));
+        dir.file("stdout.txt"), dir.file("stderr.txt"), ownProcessGroup);
 }
 
 std::uintmax_t sizeOf(const std::string& path) {
@@ -88,10 +89,18 @@ TEST(PlayerExit, ProductionModeEndsAtTheDurationPastAShorterSoundtrack) {
 }
 
 // Either signal ends the run as ESC does: the export is closed complete, its FIFO folder is
-// gone and the exit code is 0.
+// gone and the exit code is 0. Ctrl+C at a terminal signals the whole job; the encoder, in a
+// group of its own, still gets the end of its input rather than the signal.
 TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
-    for (int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    struct Case {
+        const char* what;
+        int signal;
+        bool wholeGroup;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, false}, {"SIGINT", SIGINT, false}, {"Ctrl+C", SIGINT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
         const std::filesystem::path tmp = dir.path() / "tmp";
         std::filesystem::create_directory(tmp);
@@ -102,7 +111,8 @@ TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
         script["videoExport"]["params"] = "-loglevel error -c:v ffv1 -c:a pcm_s16le";
         script["videoExport"]["outFile"] = dir.file("out.mkv");
         // An audio output keeps SDL's audio running, as on a desktop.
-        auto player = startPlayer(dir, script, {"TMPDIR=" + tmp.string(), "SDL_AUDIODRIVER=dummy"});
+        auto player = startPlayer(dir, script, {"TMPDIR=" + tmp.string(), "SDL_AUDIODRIVER=dummy"},
+                                  c.wholeGroup);
 
         // Frames are flowing once the encoder has written some of the file.
         const auto until = std::chrono::steady_clock::now() + 60s;
@@ -112,7 +122,7 @@ TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
         ASSERT_TRUE(player->running()) << output(dir);
         ASSERT_GE(sizeOf(dir.file("out.mkv")), 20000u) << output(dir);
 
-        kill(player->id(), signal);
+        kill(c.wholeGroup ? -player->id() : player->id(), c.signal);
         ASSERT_TRUE(player->waitFor(20s)) << "still running 20 s after the signal";
         EXPECT_EQ(player->exitCode(), 0) << output(dir);
         EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the FIFO folder was left behind";

@@ -74,8 +74,15 @@ int Demo::run(int argc, char** argv) {
         if (soundEnabled && !demoWindow.isVideoExport())
             musicPlayer.play();
         frameLoop();
-        if (demoWindow.isVideoExport())
+        if (demoWindow.isVideoExport()) {
             videoExporter.close();
+            if (!videoExporter.completed()) {
+                std::cerr << "error: the encoder did not finish the video \""
+                          << demoScript["videoExport"]["outFile"].get<std::string>()
+                          << "\": it stopped reading or failed\n";
+                return 1;
+            }
+        }
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "exception! " << e.what() << "\n";
@@ -186,8 +193,12 @@ bool Demo::init() {
         std::string params = exportSection["params"].get<std::string>();
         std::string execPath = exportSection["execPath"].get<std::string>();
         glm::ivec2 size = demoWindow.getViewportSize();
-        videoExporter.open(execPath.c_str(), params.c_str(), outFile.c_str(), true, size.x, size.y,
-                           static_cast<int>(targetFps), sampleRate);
+        // Rendering a whole show into no file would end as if it had been exported.
+        if (!videoExporter.open(execPath.c_str(), params.c_str(), outFile.c_str(), true, size.x,
+                                size.y, static_cast<int>(targetFps), sampleRate)) {
+            std::cerr << "error: the video export to \"" << outFile << "\" could not start\n";
+            return false;
+        }
         demoTimer.setMode(TimerModeFixedStep);
     }
     return true;
@@ -282,9 +293,12 @@ void Demo::frameLoop() {
         lastFrameTime = demoTimer.getTime();
 
         // The turn's debug windows reach the screen only while the debug view is on, and never
-        // in production mode; otherwise they are built aside, unseen and without input.
+        // in production mode; otherwise they are built aside, unseen and without input. The
+        // effector builds the parts' and the chain's windows, so while they are on screen it
+        // runs on a stopped timeline too, as with "still".
         const bool showDebug = debugView && !demoTimeline.isProdMode();
-        if (demoTimeline.getState() == TimelinePlaying || redraw || demoTimeline.isStill()) {
+        if (demoTimeline.getState() == TimelinePlaying || redraw || demoTimeline.isStill() ||
+            showDebug) {
             if (!showDebug)
                 imguiContext.beginHidden();
             renderEffector(lastFrameTime);
@@ -297,8 +311,12 @@ void Demo::frameLoop() {
             resolveDynamicResolution();
 
         int f11 = glfwGetKey(window, GLFW_KEY_F11);
-        if (f11 && !previousF11)
+        // A stopped timeline draws nothing new: the next turn redraws the picture so that the
+        // windows just hidden leave nothing behind.
+        if (f11 && !previousF11) {
             debugView = !debugView;
+            redraw = true;
+        }
         previousF11 = f11;
         if (glfwGetKey(window, GLFW_KEY_F10))
             rootGroup.setViewOpen(true);

@@ -206,6 +206,8 @@ protected:
             return false;
         const bool shown = waitUntil(done, limit);
         xdotool("keyup " + key);
+        // A release and the next press read in one turn would make no new press.
+        std::this_thread::sleep_for(500ms);
         return shown;
     }
     Shot shot() {
@@ -251,10 +253,17 @@ TEST_F(PlayerSession, TimelineAndDebugViewsTakeMouseAndKeys) {
 
     ASSERT_TRUE(click(kStopX, kRowY));
     EXPECT_TRUE(waitUntil([&] { return still(); }, 10s)) << "\"stop\" did not stop the clock";
+    // Stopped, the debug view still shows the effector's and the post-processing panel's
+    // sliders, and hiding it leaves no trace of them.
+    EXPECT_TRUE(holdKeyUntil(
+        "F11", [&] { return sceneCount(shot(), kSliderGrab) > 300; }, 10s))
+        << "no debug window after F11 while stopped";
+    EXPECT_TRUE(holdKeyUntil(
+        "F11", [&] { return sceneCount(shot(), kSliderGrab) < 20; }, 10s))
+        << "debug windows left on screen after F11 while stopped";
     ASSERT_TRUE(click(kStartX, kRowY));
     EXPECT_TRUE(waitUntil([&] { return moving(); }, 10s)) << "\"start\" did not play";
 
-    // The debug view: the effector's and the post-processing panel's sliders.
     EXPECT_TRUE(holdKeyUntil(
         "F11", [&] { return sceneCount(shot(), kSliderGrab) > 300; }, 10s))
         << "no debug window after F11";

@@ -1,5 +1,6 @@
 // The player end to end: the demoplayer executable run on scripts derived from the sample
 // production, under the test's X display, each run bounded by a time-out.
+#include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,33 +28,18 @@ namespace {
 
 using nlohmann::json;
 
-const std::string demoDir = DEMO_SOURCE_DIR "/demo";
+using testsupport::demoDir;
+using testsupport::slurp;
+using testsupport::writeCopyEncoder;
 
 struct PlayerRun {
     int code = -1;
     std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A short production-mode script at 320x180 that reads the sample production's files.
 json baseScript() {
-    std::ifstream in(demoDir + "/script.json");
-    json script = json::parse(in);
-    script["prodMode"] = true;
-    script["duration"] = 1.0;
-    script["window"]["width"] = 320;
-    script["window"]["height"] = 180;
-    script["window"]["autostart"] = true;
-    script["window"]["windowed"] = true;
-    script["window"]["vsync"] = false;
-    script["videoExport"]["doExport"] = false;
-    return script;
+    return testsupport::smallProductionScript(1.0, 320, 180);
 }
 
 PlayerRun runPlayer(const testsupport::TempDir& dir, const std::string& scriptFile) {
@@ -286,16 +270,6 @@ TEST(DemoPlayer, SurvivesTimeMovingBackwards) {
 }
 
 namespace {
-
-// An encoder stand-in that copies the AVI stream it is given after "-i" to the output file.
-std::string writeCopyEncoder(const testsupport::TempDir& dir) {
-    std::string path = dir.write("copy-encoder.sh", "#!/bin/sh\n"
-                                                    "in=$2\n"
-                                                    "for a; do out=$a; done\n"
-                                                    "exec cat \"$in\" > \"$out\"\n");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path;
-}
 
 // The "00db" chunks of an AVI stream, in order.
 std::vector<std::string> videoFrames(const std::string& avi) {

@@ -1,6 +1,7 @@
 // How a run of the demoplayer executable ends: at the duration past the end of its music, and
 // on SIGINT or SIGTERM as on ESC. Each run is bounded and killed if it overstays.
 #include "tests/runtime/ChildRun.h"
+#include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wav.h"
 
@@ -12,9 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,29 +23,9 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-const std::string demoDir = DEMO_SOURCE_DIR "/demo";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The sample production in production mode, small and windowed.
-json smallScript(double duration) {
-    std::ifstream in(demoDir + "/script.json");
-    json script = json::parse(in);
-    script["prodMode"] = true;
-    script["duration"] = duration;
-    script["window"]["width"] = 160;
-    script["window"]["height"] = 90;
-    script["window"]["autostart"] = true;
-    script["window"]["windowed"] = true;
-    script["window"]["vsync"] = false;
-    script["videoExport"]["doExport"] = false;
-    return script;
-}
+using testsupport::demoDir;
+using testsupport::slurp;
+using testsupport::smallProductionScript;
 
 // The player on `script`, from the sample production's folder.
 std::unique_ptr<testsupport::ChildRun> startPlayer(const testsupport::TempDir& dir,
@@ -77,7 +56,7 @@ TEST(PlayerExit, ProductionModeEndsAtTheDurationPastAShorterSoundtrack) {
     testsupport::TempDir dir;
     const std::string music = dir.file("short.wav");
     testsupport::writeWav(music, 48000, 2, std::vector<std::int16_t>(48000 * 2, 0)); // 1 s
-    json script = smallScript(5.0);
+    json script = smallProductionScript(5.0);
     script["music"] = music;
     const auto start = std::chrono::steady_clock::now();
     auto player = startPlayer(dir, script);
@@ -104,7 +83,7 @@ TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
         testsupport::TempDir dir;
         const std::filesystem::path tmp = dir.path() / "tmp";
         std::filesystem::create_directory(tmp);
-        json script = smallScript(600.0);
+        json script = smallProductionScript(600.0);
         script["videoExport"]["doExport"] = true;
         script["videoExport"]["targetFPS"] = 10;
         script["videoExport"]["execPath"] = "ffmpeg";

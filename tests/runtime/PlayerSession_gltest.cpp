@@ -2,6 +2,7 @@
 // server of the test's own, mouse and keys come through xdotool, and what it shows is read
 // back with xwd. Every wait is bounded; the player and the server are killed on failure.
 #include "tests/runtime/ChildRun.h"
+#include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +27,8 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-const std::string demoDir = DEMO_SOURCE_DIR "/demo";
+using testsupport::demoDir;
+using testsupport::slurp;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
@@ -42,13 +42,6 @@ constexpr int kStartX = kStopX - 18 - 8 - 22;
 // Colours ImGui's dark style draws opaque: a slider's grab and the active tab of a tab bar.
 constexpr std::uint32_t kSliderGrab = 0x3d85e0;
 constexpr std::uint32_t kActiveTab = 0x3369ad;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A picture of the player's window, 0xRRGGBB pixels row by row from the top.
 struct Shot {
@@ -160,8 +153,7 @@ protected:
             if (name != "script.json" && name != "imgui.ini")
                 std::filesystem::create_symlink(entry.path(), folder / name);
         }
-        std::ifstream in(demoDir + "/script.json");
-        json script = json::parse(in);
+        json script = testsupport::sampleScript();
         script["prodMode"] = false;
         script["rocket"]["remote"] = false;
         script["videoExport"]["doExport"] = false;

@@ -1,6 +1,7 @@
 // The demoplayer executable against a sync editor on a loopback port: keys that arrive while
 // the editor holds the player paused must reach the picture. The frames are read back from a
 // video export, which writes one frame per turn, drawn or not.
+#include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,14 +32,9 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-const std::string demoDir = DEMO_SOURCE_DIR "/demo";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::demoDir;
+using testsupport::slurp;
+using testsupport::writeCopyEncoder;
 
 std::string be32(std::uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
@@ -145,16 +138,6 @@ private:
     std::thread worker;
 };
 
-// An encoder stand-in that copies the AVI stream it is given after "-i" to the output file.
-std::string writeCopyEncoder(const testsupport::TempDir& dir) {
-    std::string path = dir.write("copy-encoder.sh", "#!/bin/sh\n"
-                                                    "in=$2\n"
-                                                    "for a; do out=$a; done\n"
-                                                    "exec cat \"$in\" > \"$out\"\n");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path;
-}
-
 // Mean byte level of each "00db" chunk (a frame) of an AVI stream, in order.
 std::vector<double> frameLevels(const std::string& avi) {
     std::vector<double> levels;
@@ -183,15 +166,7 @@ TEST(EditorRedraw, KeysArrivingWhilePausedAreDrawn) {
     PausingEditor editor;
     ASSERT_NE(editor.port, 0);
 
-    std::ifstream in(demoDir + "/script.json");
-    json script = json::parse(in);
-    script["prodMode"] = true;
-    script["duration"] = 0.5;
-    script["window"]["width"] = 160;
-    script["window"]["height"] = 90;
-    script["window"]["autostart"] = true;
-    script["window"]["windowed"] = true;
-    script["window"]["vsync"] = false;
+    json script = testsupport::smallProductionScript(0.5);
     script["rocket"]["remote"] = true;
     script["rocket"]["remoteServer"] = "127.0.0.1:" + std::to_string(editor.port);
     script["videoExport"]["doExport"] = true;

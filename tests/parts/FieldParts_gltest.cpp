@@ -21,12 +21,6 @@ namespace {
 
 class FieldPartsTest : public DemoPartsFixture<160, 90> {
 protected:
-    static void SetUpTestSuite() {
-        DemoPartsFixture::SetUpTestSuite();
-        // ImGui keeps its default settings file here.
-        ImGui::GetIO().IniFilename = "imgui.ini";
-    }
-
     // Renders at each time and checks every picture is lit and each differs from the last.
     static void expectLiveFrames(Part& part, std::initializer_list<double> times) {
         std::vector<unsigned char> previous;

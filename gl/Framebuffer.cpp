@@ -135,6 +135,10 @@ bool Framebuffer::isBound() {
 }
 
 Framebuffer::~Framebuffer() {
+    // Renderers read the size of the current target and bind it again: it must not outlive us.
+    if (currentFramebuffer == this) {
+        currentFramebuffer = nullptr;
+    }
     for (auto& [textureName, texture] : localTextures) {
         delete texture;
     }

@@ -35,7 +35,8 @@ public:
     bool setAllDrawBuffers() override;
     bool isBound() override;
 
-    // Deletes the local textures and renderbuffers, then the GL framebuffer.
+    // Deletes the local textures and renderbuffers, then the GL framebuffer; no longer current
+    // afterwards.
     virtual ~Framebuffer();
     // A new local texture without GL object (a Texture2D for the 2D types); the caller creates,
     // allocates and attaches it.

@@ -17,6 +17,7 @@
 #include "gl/TextureCube.h"
 #include "gl/VertexArray.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -269,7 +270,13 @@ bool ResourceManagerGroup::view(bool asWindow) {
         if (!viewOpen) {
             return true;
         }
-        ImGui::SetNextWindowSize(ImVec2(800.0f, 400.0f), ImGuiCond_Once);
+        // Centred at the top and, in a small window, kept clear of the timeline at the bottom.
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        ImGui::SetNextWindowPos(ImVec2(0.5f * display.x, 10.0f), ImGuiCond_Once,
+                                ImVec2(0.5f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(std::min(800.0f, std::max(200.0f, display.x - 20.0f)),
+                                        std::min(400.0f, std::max(100.0f, display.y - 110.0f))),
+                                 ImGuiCond_Once);
         ImGui::Begin(("view: " + name).c_str(), &viewOpen, 0);
     }
     if (ImGui::BeginTabBar("", 0)) {

@@ -4,9 +4,14 @@
 #include "gl/GlslLanguage.h"
 #include "gl/ShaderProgram.h"
 #include "gl/glCheck.h"
+#include "platform/file/ReplaceFile.h"
 
 #include <imgui.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -46,9 +51,19 @@ bool Shader::show() {
 Shader& Shader::loadFromFile(std::string file) {
     fileName = std::move(file);
     source.clear();
+    errno = 0;
     std::ifstream in(fileName, std::ios::binary);
-    if (in) {
+    int reason = errno;
+    std::error_code ec;
+    if (in && std::filesystem::is_directory(fileName, ec)) {
+        reason = EISDIR;
+    } else if (in) {
         source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The empty source then fails to compile with a log that names no file: say which one.
+    if (!in || reason == EISDIR) {
+        std::fprintf(stderr, "cannot read shader file \"%s\": %s\n", fileName.c_str(),
+                     reason != 0 ? std::strerror(reason) : "cannot be read");
     }
     editor.setText(source);
     return *this;
@@ -89,10 +104,8 @@ bool Shader::setFileName(std::string file) {
 }
 
 bool Shader::save() {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out << source;
-    out.close();
-    return !out.fail();
+    // Written aside and renamed over the file: a failed save keeps the old text whole.
+    return !fileName.empty() && platform::replaceFile(fileName, source).empty();
 }
 
 std::string Shader::getInfoLog() {

@@ -18,7 +18,8 @@ public:
     bool create(GLenum type) override;
     // Entry in the resource tree view.
     bool show() override;
-    // Reads the whole file into the source; an unreadable file leaves the source empty.
+    // Reads the whole file into the source; an unreadable file leaves the source empty and is
+    // named on standard error.
     virtual Shader& loadFromFile(std::string file);
     virtual Shader& setSource(const char* source);
     virtual Shader& setSource(std::string source);
@@ -29,7 +30,8 @@ public:
     // Compiles the stored source; the result is the compile status.
     virtual bool compile();
     virtual bool setFileName(std::string file);
-    // Writes the source to the file; true when it was written whole.
+    // Replaces the file by the source; true when it was written whole. A failed save leaves the
+    // old file as it was.
     virtual bool save();
     virtual std::string getInfoLog();
     virtual bool addProgram(ShaderProgram* program);

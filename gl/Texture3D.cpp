@@ -27,7 +27,11 @@ bool Texture3D::storage(GLenum internalFormat, const glm::ivec3& size) {
 }
 
 bool Texture3D::storage(GLenum internalFormat, GLsizei width, GLsizei height, GLsizei depth) {
-    return storage(mipLevelCount(width, height, depth), internalFormat, width, height, depth);
+    // Only a 3D texture shrinks in depth; the layers of an array keep their count at every level,
+    // so counting them would ask for more levels than the layer size allows.
+    const int levels = target == GL_TEXTURE_3D ? mipLevelCount(width, height, depth)
+                                               : mipLevelCount(width, height);
+    return storage(levels, internalFormat, width, height, depth);
 }
 
 bool Texture3D::subImage(GLint level, GLint x, GLint y, GLint z, GLsizei width, GLsizei height,

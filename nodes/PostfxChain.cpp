@@ -14,6 +14,7 @@
 #include "runtime/sync/Rocket.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
@@ -204,6 +205,12 @@ void PostfxChain::beginFrame(double time) {
 }
 
 void PostfxChain::showControlPanel() {
+    // At the top right, clear of the effector and the parts' windows at the left.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x - 10.0f, 10.0f), ImGuiCond_FirstUseEver,
+                            ImVec2(1.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(std::min(360.0f, 0.45f * display.x), 0.5f * display.y),
+                             ImGuiCond_FirstUseEver);
     // Ended whatever Begin reports, as every debug window is.
     if (ImGui::Begin("postfx control panel", nullptr, 0)) {
         ImGui::SliderFloat("zoomfactor", &zoomfactor, 0.0f, 1.0f, "%.3f");

@@ -29,6 +29,7 @@ public:
     ~TextRenderer() override;
 
     // Builds the group, atlas texture, descriptor, buffers and shaders from the script section.
+    // An unreadable atlas is reported on standard error and gives false, after the rest is built.
     bool init() override;
 
     // Lays out and draws at once through the shared buffer; `position` has no effect.

@@ -10,6 +10,7 @@
 #include "gl/VertexArray.h"
 #include "runtime/DemoScript.h"
 
+#include <iostream>
 #include <stdexcept>
 
 namespace {
@@ -68,8 +69,9 @@ bool TextRenderer::init() {
     texAtlas->setParameter(GL_TEXTURE_MAG_FILTER, GLint(GL_LINEAR));
     texAtlas->setParameter(GL_TEXTURE_WRAP_S, GLint(GL_CLAMP_TO_EDGE));
     texAtlas->setParameter(GL_TEXTURE_WRAP_T, GLint(GL_CLAMP_TO_EDGE));
-    // An unreadable atlas leaves the texture without storage: the text then samples nothing.
-    texAtlas->loadFromFile(atlasFile, true, false);
+    // An unreadable atlas leaves the texture without storage. The set-up still completes, so
+    // a caller that goes on drawing samples nothing instead of using missing objects.
+    const bool atlasLoaded = texAtlas->loadFromFile(atlasFile, true, false);
 
     loadFont(descriptorFile);
 
@@ -96,5 +98,11 @@ bool TextRenderer::init() {
     prog->attach(frag);
     if (!prog->link())
         throw ShaderException(1, prog);
+
+    if (!atlasLoaded) {
+        std::cerr << getName() << "::init() error: unable to load font atlas \"" << atlasFile
+                  << "\" (key \"fontAtlas\")!" << std::endl;
+        return false;
+    }
     return true;
 }

@@ -54,6 +54,9 @@ Texture* localTexture(Framebuffer* framebuffer, const char* name) {
 }
 
 bool beginLameWindow() {
+    // Below the effector window.
+    ImGui::SetNextWindowPos(ImVec2(10.0f, 80.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(340.0f, 240.0f), ImGuiCond_FirstUseEver);
     return ImGui::Begin("lame", nullptr, 0);
 }
 

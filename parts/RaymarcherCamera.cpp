@@ -50,7 +50,10 @@ glm::mat4 raymarcherProjection(glm::vec2 projection, glm::ivec3 size) {
     float width = static_cast<float>(size.x > 0 ? size.x : 1);
     float height = static_cast<float>(size.y > 0 ? size.y : 1);
     float fov = raymarcherFov(projection);
-    if (!std::isfinite(fov) || std::abs(fov) < minimumFov)
+    // A field of view must be positive: a negative one (a negative "rings#proj.x") would turn
+    // the picture upside down and fails perspectiveFov's precondition. Written so that NaN
+    // falls back as well.
+    if (!(fov >= minimumFov) || !std::isfinite(fov))
         fov = minimumFov;
     glm::mat4 proj = glm::perspectiveFovRH_ZO(fov, width, height, 0.1f, 300.0f);
     // Half-angles at multiples of pi (fov near 2 pi, 4 pi ...) blow up the same way.

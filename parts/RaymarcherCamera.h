@@ -17,6 +17,7 @@ RaymarcherCamera ringsCamera(double time, float angle);
 // Vertical field of view in radians from the "projection" value: x times 6.831853.
 float raymarcherFov(glm::vec2 projection);
 // perspectiveFov (zero-to-one depth, planes 0.1 and 300) over the framebuffer size. A field of
-// view at or near zero (a missing "rings#proj.x" track) would give infinite scale factors, and a
-// NaN one a NaN matrix, so such a view falls back to a very narrow but finite one.
+// view at or near zero (a missing "rings#proj.x" track) would give infinite scale factors, a
+// negative one an upside-down picture, and a NaN one a NaN matrix, so such a view falls back to
+// a very narrow but finite one.
 glm::mat4 raymarcherProjection(glm::vec2 projection, glm::ivec3 size);

@@ -45,6 +45,13 @@ bool part_freedir::init(nlohmann::json& section) {
 
     glm::ivec2 size = demoWindow.getViewportSize();
     fbSrc = buildFramebuffer(*group, "fbSrc", GL_R11F_G11F_B10F, 0, size);
+    // render never clears fbSrc's depth and the stage does not write it, so the depth of field
+    // reads what is set here (the far plane) and what captions leave: never undefined memory.
+    GLboolean depthMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glDepthMask(GL_TRUE);
+    glClearNamedFramebufferfi(fbSrc->getHandle(), GL_DEPTH_STENCIL, 0, 1.0f, 0);
+    glDepthMask(depthMask);
     fbDst = buildFramebuffer(*group, "fbDst", GL_R11F_G11F_B10F, 1, size);
     fbTonemapped = buildFramebuffer(*group, "fbTonemapped", GL_RGBA16, 1, size);
 

@@ -126,6 +126,12 @@ double BASSPlayer::getPosition() {
     return music::bytesToSeconds(stream, music::getPosition(stream, music::kPosByte));
 }
 
+double BASSPlayer::getLength() {
+    if (stream == 0)
+        return 0.0;
+    return music::bytesToSeconds(stream, music::getLength(stream, music::kPosByte));
+}
+
 bool BASSPlayer::setPosition(double seconds) {
     if (stream == 0)
         return false;

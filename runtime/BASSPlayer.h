@@ -22,6 +22,7 @@ public:
     std::vector<short> getData(int frames) override;
     std::vector<float> getFFT(int size) override;
     double getPosition() override;
+    double getLength() override;
     bool setPosition(double seconds) override;
     int getSampleRate() override;
     bool shutdown() override;

@@ -22,12 +22,15 @@
 #include <GLFW/glfw3.h>
 #include <epoxy/gl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
 
 namespace {
+
+volatile std::sig_atomic_t quitRequested = 0;
 
 void glfwErrorCallback(int, const char* description) {
     std::fprintf(stderr, "GLFW error: %s\n", description);
@@ -71,8 +74,15 @@ int Demo::run(int argc, char** argv) {
         if (soundEnabled && !demoWindow.isVideoExport())
             musicPlayer.play();
         frameLoop();
-        if (demoWindow.isVideoExport())
+        if (demoWindow.isVideoExport()) {
             videoExporter.close();
+            if (!videoExporter.completed()) {
+                std::cerr << "error: the encoder did not finish the video \""
+                          << demoScript["videoExport"]["outFile"].get<std::string>()
+                          << "\": it stopped reading or failed\n";
+                return 1;
+            }
+        }
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "exception! " << e.what() << "\n";
@@ -183,8 +193,12 @@ bool Demo::init() {
         std::string params = exportSection["params"].get<std::string>();
         std::string execPath = exportSection["execPath"].get<std::string>();
         glm::ivec2 size = demoWindow.getViewportSize();
-        videoExporter.open(execPath.c_str(), params.c_str(), outFile.c_str(), true, size.x, size.y,
-                           static_cast<int>(targetFps), sampleRate);
+        // Rendering a whole show into no file would end as if it had been exported.
+        if (!videoExporter.open(execPath.c_str(), params.c_str(), outFile.c_str(), true, size.x,
+                                size.y, static_cast<int>(targetFps), sampleRate)) {
+            std::cerr << "error: the video export to \"" << outFile << "\" could not start\n";
+            return false;
+        }
         demoTimer.setMode(TimerModeFixedStep);
     }
     return true;
@@ -230,6 +244,10 @@ void Demo::initDynamicResolutionTarget() {
     fb.attach(GL_DEPTH_STENCIL_ATTACHMENT, depthStencil, 0);
 }
 
+void Demo::requestQuit() {
+    quitRequested = 1;
+}
+
 bool Demo::requestRedraw() {
     redraw = true;
     return true;
@@ -246,7 +264,7 @@ void Demo::frameLoop() {
     bool useTarget = demoWindow.getScale() != 1.0f || demoWindow.isVideoExport();
 
     for (;;) {
-        if (glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE))
+        if (quitRequested || glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE))
             break;
         if (demoTimeline.isProdMode() &&
             (lastFrameTime >= demoTimeline.getDuration() || reachedEnd))
@@ -274,8 +292,18 @@ void Demo::frameLoop() {
         syncRocket->update(demoTimer.getTime());
         lastFrameTime = demoTimer.getTime();
 
-        if (demoTimeline.getState() == TimelinePlaying || redraw || demoTimeline.isStill()) {
+        // The turn's debug windows reach the screen only while the debug view is on, and never
+        // in production mode; otherwise they are built aside, unseen and without input. The
+        // effector builds the parts' and the chain's windows, so while they are on screen it
+        // runs on a stopped timeline too, as with "still".
+        const bool showDebug = debugView && !demoTimeline.isProdMode();
+        if (demoTimeline.getState() == TimelinePlaying || redraw || demoTimeline.isStill() ||
+            showDebug) {
+            if (!showDebug)
+                imguiContext.beginHidden();
             renderEffector(lastFrameTime);
+            if (!showDebug)
+                imguiContext.endHidden();
             redraw = false;
         }
 
@@ -283,19 +311,25 @@ void Demo::frameLoop() {
             resolveDynamicResolution();
 
         int f11 = glfwGetKey(window, GLFW_KEY_F11);
-        if (f11 && !previousF11)
+        // A stopped timeline draws nothing new: the next turn redraws the picture so that the
+        // windows just hidden leave nothing behind.
+        if (f11 && !previousF11) {
             debugView = !debugView;
+            redraw = true;
+        }
         previousF11 = f11;
         if (glfwGetKey(window, GLFW_KEY_F10))
             rootGroup.setViewOpen(true);
         if (debugView) {
+            if (demoTimeline.isProdMode())
+                imguiContext.beginHidden();
             rootGroup.view(true);
+            if (demoTimeline.isProdMode())
+                imguiContext.endHidden();
             if (demoWindow.getSettings().windowed)
                 glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
         }
 
-        // A second frame drops every debug window built so far in this turn.
-        imguiContext.newFrame();
         if (!demoTimeline.isProdMode())
             demoTimeline.drawWindow();
         imguiContext.render();

@@ -27,6 +27,9 @@ public:
     // Writes `demoScript` back to `scriptPath` (replaced first by a non-empty path).
     bool saveScript(std::string path);
 
+    // Ends the frame loop at its next exit test, as ESC does. Safe in a signal handler.
+    static void requestQuit();
+
     // Asks for one more drawn frame while the timeline is stopped.
     bool requestRedraw();
     // Whether a redraw was asked for and the effector has not run since.

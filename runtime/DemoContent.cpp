@@ -27,6 +27,9 @@ bool Demo::initTextRenderers() {
 
 bool Demo::renderEffector(double time) {
     postfxChain.beginFrame(time);
+    // Each debug window opens at a place of its own instead of all at ImGui's default spot.
+    ImGui::SetNextWindowPos(ImVec2(10.0f, 10.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(340.0f, 60.0f), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("effector", nullptr, 0)) {
         ImGui::SliderInt("part", &effectorPart, 0, 7, "%d");
         ImGui::SameLine();

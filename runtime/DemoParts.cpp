@@ -1,3 +1,5 @@
+#include "runtime/DemoParts.h"
+
 #include "runtime/Demo.h"
 
 #include "parts/Part.h"
@@ -14,11 +16,13 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -43,26 +47,44 @@ constexpr PartEntry buildOrder[] = {
 
 } // namespace
 
+nlohmann::json* findPartSection(nlohmann::json& script, const std::string& name) {
+    auto parts = script.find("demoparts");
+    if (parts == script.end() || parts->is_null())
+        return nullptr;
+    if (!parts->is_object())
+        throw std::runtime_error("demo script \"" + scriptPath +
+                                 "\": key \"demoparts\" is not an object");
+    auto section = parts->find(name);
+    return section == parts->end() ? nullptr : &*section;
+}
+
+void writeLoadingText(std::ostream& out) {
+    out << "loading screens for z4ovid" << std::endl;
+    static const char dots[] = ".,*'";
+    for (int i = 0; i < 120; ++i) {
+        out << dots[std::rand() % 4] << std::flush;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    out << std::endl;
+}
+
 bool Demo::initParts() {
     GLFWwindow* window = demoWindow.getHandle();
     glfwSetWindowOpacity(window, 0.0f);
     if (demoWindow.getSettings().windowed)
         glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
 
-    std::cout << "loading screens for z4ovid" << std::endl;
-    static const char dots[] = ".,*'";
-    for (int i = 0; i < 120; ++i) {
-        std::cout << dots[std::rand() % 4] << std::flush;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::cout << std::endl;
+    writeLoadingText(std::cout);
 
     for (const PartEntry& entry : buildOrder) {
         std::cout << entry.name << std::endl;
         // Registered before its init, so a part that fails is still deleted at exit.
         Part* part = entry.make(entry.name).release();
         parts[entry.name] = part;
-        if (!part->init(demoScript["demoparts"][entry.name]))
+        // A part without a section gets a null one of its own; the script stays as loaded.
+        nlohmann::json absent;
+        nlohmann::json* section = findPartSection(demoScript, entry.name);
+        if (!part->init(section ? *section : absent))
             return false;
     }
     glfwSetWindowOpacity(window, 1.0f);

@@ -18,7 +18,7 @@ constexpr float fallbackDeltaTime = 1.0f / 1000.0f;
 } // namespace
 
 ImguiContext::~ImguiContext() {
-    if (initialised)
+    if (initialised || hiddenContext)
         shutdown();
 }
 
@@ -63,6 +63,36 @@ void ImguiContext::newFrame() {
     ImGui::NewFrame();
 }
 
+void ImguiContext::beginHidden() {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    if (!hiddenContext) {
+        hiddenContext = ImGui::CreateContext();
+        ImGui::SetCurrentContext(hiddenContext);
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+        io.DisplaySize = ImVec2(1280.0f, 720.0f);
+        io.DeltaTime = fallbackDeltaTime;
+        // Widgets measure text: the font must exist, though nothing is ever drawn with it.
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+    }
+    outerContext = previous == hiddenContext ? context : previous;
+    ImGui::SetCurrentContext(hiddenContext);
+    if (hiddenContext->WithinFrameScope)
+        ImGui::EndFrame();
+    ImGui::NewFrame();
+}
+
+void ImguiContext::endHidden() {
+    if (!hiddenContext || ImGui::GetCurrentContext() != hiddenContext)
+        return;
+    ImGui::EndFrame();
+    ImGui::SetCurrentContext(outerContext);
+}
+
 void ImguiContext::render() {
     if (!initialised)
         return;
@@ -84,6 +114,11 @@ void ImguiContext::render() {
 }
 
 void ImguiContext::shutdown() {
+    if (hiddenContext) {
+        ImGui::DestroyContext(hiddenContext);
+        hiddenContext = nullptr;
+        ImGui::SetCurrentContext(context);
+    }
     if (initialised) {
         makeCurrent();
         ImGui_ImplOpenGL3_Shutdown();

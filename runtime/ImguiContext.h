@@ -19,6 +19,11 @@ public:
     // Polls window events and begins a debug-interface frame. A frame still open is ended
     // first, so a second call in one frame drops the windows built so far.
     virtual void newFrame();
+    // Windows built between beginHidden and endHidden go to a scratch context of their own:
+    // they are neither drawn nor given input, and the frame begun by newFrame goes on after.
+    // No events may be polled in between.
+    void beginHidden();
+    void endHidden();
     // Draws the frame over the window's whole framebuffer.
     virtual void render();
     virtual void shutdown();
@@ -28,6 +33,10 @@ public:
 private:
     GLFWwindow* window = nullptr;
     ImGuiContext* context = nullptr;
+    // The scratch context of beginHidden, made on first use; never rendered.
+    ImGuiContext* hiddenContext = nullptr;
+    // The context current when beginHidden switched away from it.
+    ImGuiContext* outerContext = nullptr;
     bool initialised = false;
 };
 

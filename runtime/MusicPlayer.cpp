@@ -27,6 +27,9 @@ std::vector<float> MusicPlayer::getFFT(int) {
 double MusicPlayer::getPosition() {
     return 0.0;
 }
+double MusicPlayer::getLength() {
+    return 0.0;
+}
 bool MusicPlayer::setPosition(double) {
     return false;
 }

@@ -20,6 +20,8 @@ public:
     // size / 2 magnitudes for a size of 256 to 16384 (powers of two), else empty.
     virtual std::vector<float> getFFT(int size);
     virtual double getPosition();
+    // Length of the music in seconds; 0.0 without any.
+    virtual double getLength();
     virtual bool setPosition(double seconds);
     virtual int getSampleRate();
     virtual bool shutdown();

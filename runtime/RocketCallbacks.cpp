@@ -1,5 +1,6 @@
 #include "runtime/RocketCallbacks.h"
 
+#include "runtime/Demo.h"
 #include "runtime/ITimer.h"
 #include "runtime/MusicPlayer.h"
 #include "runtime/Timeline.h"
@@ -30,4 +31,8 @@ bool RocketCallbacks::setRow(std::uint32_t row, double rowsPerSecond) {
     if (context->timeline->getState() == TimelineStopped)
         context->timeline->setState(TimelineRefresh);
     return true;
+}
+
+bool RocketCallbacks::keysChanged() {
+    return demo.requestRedraw();
 }

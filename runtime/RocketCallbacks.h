@@ -23,6 +23,8 @@ struct RocketCallbacks : sync::Rocket::Callbacks {
     bool setPlaying(bool playing) override;
     bool isPlaying() override { return playing; }
     bool setRow(std::uint32_t row, double rowsPerSecond) override;
+    // Asks the frame loop for one more drawn frame, so a stopped timeline shows the new keys.
+    bool keysChanged() override;
 
     bool playing = true;
     RocketContext* context;

@@ -68,9 +68,19 @@ bool Timeline::drawWindow() {
     glm::ivec4 rect = demoWindow.getRect();
     float w = static_cast<float>(rect.z);
     float h = static_cast<float>(rect.w);
-    ImGui::SetNextWindowPos(ImVec2(0.0f, h - 0.1f * h), ImGuiCond_Once, ImVec2(0.0f, 0.0f));
-    ImGui::SetNextWindowSize(ImVec2(0.95f * w, 0.1f * h), ImGuiCond_Once);
+    // Tall enough for the title bar and both rows of controls, at the bottom of the window.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float row = ImGui::GetFrameHeight();
+    const float height = 3.0f * row + style.ItemSpacing.y + 2.0f * style.WindowPadding.y;
+    ImGui::SetNextWindowPos(ImVec2(0.0f, h - height), ImGuiCond_Once, ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(0.95f * w, height), ImGuiCond_Once);
     if (ImGui::Begin("timeline", &windowOpen, 0)) {
+        // The slider takes what its label, the buttons and the box leave of the first row.
+        const float others = ImGui::CalcTextSize("time").x + ImGui::CalcTextSize("start").x +
+                             ImGui::CalcTextSize("stop").x + ImGui::CalcTextSize("still").x +
+                             2.0f * style.ItemInnerSpacing.x + 4.0f * style.FramePadding.x + row +
+                             3.0f * style.ItemSpacing.x;
+        ImGui::SetNextItemWidth(-others);
         // A value typed in (ctrl+click) is held to the slider's range like a dragged one.
         if (ImGui::SliderScalar("time", ImGuiDataType_Double, &time, &sliderMin, &duration, nullptr,
                                 ImGuiSliderFlags_AlwaysClamp)) {

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 
 namespace {
 
@@ -149,6 +151,7 @@ VideoExporter::~VideoExporter() {
 bool VideoExporter::open(const char* execPath, const char* params, const char* outFile,
                          bool /*newConsole*/, int width, int height, int fps, int sampleRate) {
     close();
+    encoderSucceeded = false;
     // The frame period and the sound per frame are divided by the frame rate.
     if (fps <= 0) {
         std::printf("error: \"videoExport\".\"targetFPS\" is %d; the export needs a positive "
@@ -172,7 +175,12 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
     args.push_back(outFile ? outFile : "");
 
     if (!encoder.start(args)) {
+        const int reason = errno;
         say("error: can not start ffmpeg.\n");
+        // The line above names no program: say which one "execPath" gave and why it failed.
+        std::printf("cannot start the encoder \"%s\": %s\n", args[0].c_str(),
+                    std::strerror(reason));
+        std::fflush(stdout);
         pipe.remove();
         return false;
     }
@@ -201,6 +209,7 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
     sounds.assign(ringSlots, {});
     framesRead = framesQueued = framesWritten = 0;
     finishing = false;
+    writeFailed = false;
     writer = std::thread(&VideoExporter::writeFrames, this);
     return true;
 }
@@ -264,9 +273,10 @@ void VideoExporter::writeFrames() {
         }
         const Job job = jobs.front();
         lock.unlock();
-        writePixels(job.pixels, slice);
-        writeAudioChunk(job.sound->data(), job.sound->size() * sizeof(short));
+        const bool ok = writePixels(job.pixels, slice) &&
+                        writeAudioChunk(job.sound->data(), job.sound->size() * sizeof(short)) == 0;
         lock.lock();
+        writeFailed = writeFailed || !ok;
         jobs.pop_front();
         ++framesWritten;
         written.notify_all();
@@ -289,7 +299,8 @@ void VideoExporter::close() {
     }
     // The end of its input makes the encoder finish the file; it is waited for and reaped.
     pipe.closeWriter();
-    encoder.wait();
+    const int status = encoder.wait();
+    encoderSucceeded = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     pipe.remove();
 }
 
@@ -314,9 +325,9 @@ int VideoExporter::writeChunk(const char id[4], const void* data, std::size_t le
     return writeBytes(pipe, data, length);
 }
 
-void VideoExporter::writePixels(const std::uint8_t* bgra, std::vector<std::uint8_t>& slice) {
+bool VideoExporter::writePixels(const std::uint8_t* bgra, std::vector<std::uint8_t>& slice) {
     if (writeChunkHeader("00db", frameBytes) != 0) {
-        return;
+        return false;
     }
     // Slices of about 128 KiB stay in the cache between packing and writing.
     const auto rowPixels = static_cast<std::size_t>(width);
@@ -331,9 +342,10 @@ void VideoExporter::writePixels(const std::uint8_t* bgra, std::vector<std::uint8
             std::fill(slice.begin(), slice.end(), std::uint8_t{0});
         }
         if (writeBytes(pipe, slice.data(), rows * rowPixels * 3) != 0) {
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 int VideoExporter::writeVideoChunk(const void* data, std::size_t length) {

@@ -48,6 +48,9 @@ public:
     int writeAudioChunk(const void* data, std::size_t length);
 
     bool isOpen() const { return pipe.isConnected(); }
+    // After close: whether the last export that opened wrote every byte and its encoder ended
+    // with exit status 0.
+    bool completed() const { return encoderSucceeded && !writeFailed; }
     // How long open waits for the encoder to open the FIFO (5 s unless changed).
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout = timeout; }
 
@@ -60,8 +63,9 @@ private:
 
     int writeChunkHeader(const char id[4], std::size_t length);
     int writeChunk(const char id[4], const void* data, std::size_t length);
-    // The "00db" chunk of a BGRA frame (zeros for none), packed to BGR a slice at a time.
-    void writePixels(const std::uint8_t* bgra, std::vector<std::uint8_t>& slice);
+    // The "00db" chunk of a BGRA frame (zeros for none), packed to BGR a slice at a time;
+    // false when a write failed.
+    bool writePixels(const std::uint8_t* bgra, std::vector<std::uint8_t>& slice);
     // Maps the frames read before `end` that are not queued yet and queues them for writing.
     void queueFramesBefore(std::uint64_t end);
     // Waits until the writer has written `count` frames.
@@ -90,6 +94,9 @@ private:
     std::deque<Job> jobs;
     std::uint64_t framesWritten = 0;
     bool finishing = false;
+    bool writeFailed = false;
+
+    bool encoderSucceeded = false;
     std::thread writer;
 };
 

@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds the Release tree in build/.
+# Configures and builds the Release tree in build/: every target, or only the targets named.
+#   tools/build.sh              # everything: player, tests, benchmarks
+#   tools/build.sh demoplayer   # only the player
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j"$(nproc)"
+if [ $# -eq 0 ]; then
+    cmake --build "$root/build" -j"$(nproc)"
+else
+    cmake --build "$root/build" -j"$(nproc)" --target "$@"
+fi

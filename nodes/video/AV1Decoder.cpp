@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -10,6 +11,10 @@ constexpr int tryAgain = DAV1D_ERR(EAGAIN);
 
 // Frames a backward seek search steps over per window.
 constexpr double seekWindow = 5.0;
+
+// Windows a seek search reads before it gives up (1280 frames): a start point further back would
+// also cost a burst of decoding that long before the target shows.
+constexpr int seekWindowLimit = 256;
 
 // Timestamps in units other than the frame period land a rounding error off whole frames.
 constexpr double frameTolerance = 1e-6;
@@ -161,7 +166,8 @@ void AV1Decoder::run() {
 }
 
 bool AV1Decoder::feed() {
-    while (owed > 0) {
+    // A long burst must not hold up a close.
+    while (owed > 0 && !quitRequested) {
         if (pending.sz == 0) {
             releasePending();
             if (reader.readFrame(pending) != 0 || pending.sz == 0) {
@@ -216,45 +222,76 @@ bool AV1Decoder::drain() {
 
 // Finds a frame carrying a sequence header at or before the target, searching backwards in
 // windows of a few frames, and leaves it pending so that decoding restarts there. The search
-// counts in frames so that whole frames stay whole; it gives up once a window starting at the
-// first frame holds no start point, and then leaves the file and the pending frame as they were.
+// counts in frames so that whole frames stay whole. Its cost is bounded: a window that holds no
+// frame is passed over down to the frame before it, the search ends at the file's first frame or
+// after a fixed number of windows, and it stops for a quit request. Giving up leaves the file and
+// the pending frame as they were.
 bool AV1Decoder::seekToFrame(uint64_t frame) {
     const IvfReader::Position start = reader.tell();
     const double target = double(frame);
+    const double framesPerUnit = fps / reader.getTimebase();
     double anchor = target;
-    const auto seekWindowStart = [&] {
-        return reader.seek(std::max(0.0, anchor - seekWindow) / fps) == 0;
-    };
     const auto giveUp = [&] {
         reader.restore(start);
         return false;
     };
-    if (!seekWindowStart())
-        return false;
     Dav1dData data{};
-    for (;;) {
-        bool stepBack = true;
-        if (reader.readFrame(data) == 0) {
-            const double t = double(data.m.timestamp) / reader.getTimebase() * fps;
-            Dav1dSequenceHeader header;
-            if (dav1d_parse_sequence_header(&header, data.data, data.sz) == 0 &&
-                t <= anchor + frameTolerance)
-                break;
-            stepBack = anchor <= t + frameTolerance;
-            dav1d_data_unref(&data);
+    for (int window = 0;; ++window) {
+        if (window == seekWindowLimit) {
+            fprintf(stderr, "%s: no sequence header within %d frames before frame %llu\n",
+                    reader.getPath().c_str(), int(seekWindow) * seekWindowLimit,
+                    (unsigned long long)frame);
+            return giveUp();
         }
-        if (stepBack) {
-            if (anchor <= 0.0)
-                return giveUp();
+        if (reader.seek(std::max(0.0, anchor - seekWindow) / fps) != 0)
+            return giveUp();
+        const IvfReader::Position windowStart = reader.tell();
+        bool found = false;
+        bool empty = true;
+        while (!quitRequested && reader.readFrame(data) == 0) {
+            const double t = double(data.m.timestamp) * framesPerUnit;
+            if (t > anchor + frameTolerance) {
+                dav1d_data_unref(&data);
+                break;
+            }
+            empty = false;
+            Dav1dSequenceHeader header;
+            if (dav1d_parse_sequence_header(&header, data.data, data.sz) == 0) {
+                found = true;
+                break;
+            }
+            dav1d_data_unref(&data);
+            if (anchor <= t + frameTolerance)
+                break;
+        }
+        if (found)
+            break;
+        if (quitRequested)
+            return giveUp();
+        if (windowStart.atFirstFrame() || anchor <= 0.0) {
+            fprintf(stderr, "%s: no sequence header before frame %llu\n", reader.getPath().c_str(),
+                    (unsigned long long)frame);
+            return giveUp();
+        }
+        if (empty) {
+            // The windows down to the one holding the frame before this one are empty too.
+            const double previous = double(windowStart.lastTimestamp) * framesPerUnit;
+            const double windows =
+                std::ceil((anchor - previous - seekWindow) / seekWindow - frameTolerance);
+            anchor = std::max(0.0, anchor - seekWindow * std::max(1.0, windows));
+        } else {
             anchor -= std::min(seekWindow, anchor);
-            if (!seekWindowStart())
-                return giveUp();
         }
     }
     releasePending();
     pending = data;
     dav1d_flush(context);
     mode = DecoderMode::Feed;
-    owed = uint64_t(target - anchor);
+    // Up to the target, but no further than the frames the file holds before it: sparse
+    // timestamps would otherwise have the burst run past the target.
+    const uint64_t upToTarget = uint64_t(target - anchor);
+    owed = upToTarget == 0
+               ? 0
+               : std::min(upToTarget, 1 + reader.countFramesBefore(target / fps, upToTarget - 1));
     return true;
 }

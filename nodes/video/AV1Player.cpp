@@ -8,6 +8,7 @@
 #include "gl/mipLevelCount.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,8 +43,13 @@ void main() {
 
 namespace {
 
-// Polls of the reply queue that init makes while it waits for the first picture.
-constexpr int firstPicturePolls = 1 << 21;
+// How long init waits for the first picture: ample for a key frame on a loaded machine.
+constexpr std::chrono::seconds firstPictureWait{3};
+
+// Frames a seek asks for at once: the seek's frame itself and a fifth of a second beyond it.
+uint64_t seekBurst(double fps) {
+    return std::max<uint64_t>(1, uint64_t(fps * 0.2));
+}
 
 // Rows are written packed; GL's default unpack alignment of 4 would read padded rows from
 // the buffer for widths that are not a multiple of 4.
@@ -62,15 +68,27 @@ private:
 };
 
 uint8_t* mapForWriting(BufferObject& buffer, GLsizeiptr bytes) {
-    return static_cast<uint8_t*>(glMapNamedBufferRange(
+    auto* data = static_cast<uint8_t*>(glMapNamedBufferRange(
         buffer.getHandle(), 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    if (!data)
+        glGetError(); // reported by the null result; must not fail the next GL call's check
+    return data;
+}
+
+// False when the buffer's contents were lost while it was mapped, or it was not mapped.
+bool unmap(BufferObject& buffer) {
+    if (glUnmapNamedBuffer(buffer.getHandle()) == GL_TRUE)
+        return true;
+    glGetError(); // reported by the result, as for mapping
+    return false;
 }
 
 // Copies the buffer into level 0 of the texture.
-void unpackInto(BufferObject& buffer, Texture2D& texture, const glm::ivec2& size, GLenum format) {
+bool unpackInto(BufferObject& buffer, Texture2D& texture, const glm::ivec2& size, GLenum format) {
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer.getHandle());
-    texture.subImage(0, glm::ivec2(0), size, format, GL_UNSIGNED_BYTE, nullptr);
+    const bool ok = texture.subImage(0, glm::ivec2(0), size, format, GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    return ok;
 }
 
 // A frame number from a time the owner passed: converting a double out of the u64 range is
@@ -144,11 +162,12 @@ bool AV1Player::init() {
     decoder.post(DecoderRequestType::Play, 0);
     decoder.post(DecoderRequestType::Decode, 1);
     std::optional<DecodedFrame> first;
-    for (int poll = 0; poll < firstPicturePolls && !first; ++poll) {
+    const auto deadline = std::chrono::steady_clock::now() + firstPictureWait;
+    while (!first && std::chrono::steady_clock::now() < deadline) {
         const auto reply = decoder.tryPopReply();
         if (!reply) {
             // Lets the worker (and the library's threads) run on a busy machine.
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
             continue;
         }
         if (reply->status == DecoderReplyStatus::FrameReady)
@@ -242,7 +261,7 @@ bool AV1Player::seek(double time, double frame) {
     lastTime = time;
     frameCounter = toFrameIndex(frame);
     decoder.post(DecoderRequestType::Seek, frameCounter);
-    decoder.post(DecoderRequestType::Decode, uint64_t(fps * 0.2));
+    decoder.post(DecoderRequestType::Decode, seekBurst(fps));
     return true;
 }
 
@@ -260,35 +279,41 @@ bool AV1Player::uploadFrame(Dav1dPicture& picture) {
         return false;
     }
     PackedUnpack packed;
-
-    // Bottom row first: GL's texture origin is the lower left.
-    if (uint8_t* dst = mapForWriting(*yPbo, GLsizeiptr(size.x) * size.y)) {
-        const auto* src = static_cast<const uint8_t*>(picture.data[0]);
-        for (int row = 0; row < size.y; ++row)
-            memcpy(dst + ptrdiff_t(row) * size.x,
-                   src + ptrdiff_t(size.y - 1 - row) * picture.stride[0], size_t(size.x));
-        glUnmapNamedBuffer(yPbo->getHandle());
-    }
-    unpackInto(*yPbo, *yTex, size, GL_RED);
-
-    if (layout != DAV1D_PIXEL_LAYOUT_I400) {
-        if (uint8_t* dst = mapForWriting(*cbcrPbo, GLsizeiptr(chromaSize.x) * chromaSize.y * 2)) {
-            const auto* cb = static_cast<const uint8_t*>(picture.data[1]);
-            const auto* cr = static_cast<const uint8_t*>(picture.data[2]);
-            for (int row = 0; row < chromaSize.y; ++row) {
-                const ptrdiff_t from = ptrdiff_t(chromaSize.y - 1 - row) * picture.stride[1];
-                uint8_t* out = dst + ptrdiff_t(row) * chromaSize.x * 2;
-                for (int x = 0; x < chromaSize.x; ++x) {
-                    out[2 * x] = cb[from + x];
-                    out[2 * x + 1] = cr[from + x];
-                }
-            }
-            glUnmapNamedBuffer(cbcrPbo->getHandle());
-        }
-        unpackInto(*cbcrPbo, *cbcrTex, chromaSize, GL_RG);
-    }
+    const bool ok = uploadPlanes(picture);
     decoder.releasePicture(picture);
-    return true;
+    return ok;
+}
+
+// A buffer that cannot be mapped, written back or copied from fails the upload: the texture
+// then still holds an older picture.
+bool AV1Player::uploadPlanes(const Dav1dPicture& picture) {
+    // Bottom row first: GL's texture origin is the lower left.
+    uint8_t* dst = mapForWriting(*yPbo, GLsizeiptr(size.x) * size.y);
+    if (!dst)
+        return false;
+    const auto* src = static_cast<const uint8_t*>(picture.data[0]);
+    for (int row = 0; row < size.y; ++row)
+        memcpy(dst + ptrdiff_t(row) * size.x, src + ptrdiff_t(size.y - 1 - row) * picture.stride[0],
+               size_t(size.x));
+    if (!unmap(*yPbo) || !unpackInto(*yPbo, *yTex, size, GL_RED))
+        return false;
+    if (layout == DAV1D_PIXEL_LAYOUT_I400)
+        return true;
+
+    dst = mapForWriting(*cbcrPbo, GLsizeiptr(chromaSize.x) * chromaSize.y * 2);
+    if (!dst)
+        return false;
+    const auto* cb = static_cast<const uint8_t*>(picture.data[1]);
+    const auto* cr = static_cast<const uint8_t*>(picture.data[2]);
+    for (int row = 0; row < chromaSize.y; ++row) {
+        const ptrdiff_t from = ptrdiff_t(chromaSize.y - 1 - row) * picture.stride[1];
+        uint8_t* out = dst + ptrdiff_t(row) * chromaSize.x * 2;
+        for (int x = 0; x < chromaSize.x; ++x) {
+            out[2 * x] = cb[from + x];
+            out[2 * x + 1] = cr[from + x];
+        }
+    }
+    return unmap(*cbcrPbo) && unpackInto(*cbcrPbo, *cbcrTex, chromaSize, GL_RG);
 }
 
 // Converts the uploaded planes into the output texture, leaving the caller's blend, depth,

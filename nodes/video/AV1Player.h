@@ -35,6 +35,7 @@ public:
 private:
     bool fail(const char* text);
     bool uploadFrame(Dav1dPicture& picture);
+    bool uploadPlanes(const Dav1dPicture& picture);
     bool compose(Texture* output);
 
     AV1Decoder decoder;

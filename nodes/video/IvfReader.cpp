@@ -1,5 +1,6 @@
 #include "nodes/video/IvfReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -70,6 +71,7 @@ int IvfReader::open(const char* filePath, IvfOpenInfo& info) {
     timebase = 0.0;
     lastTimestamp = 0;
     step = 0;
+    checkpoints.clear();
     info = IvfOpenInfo{};
 
     errno = 0;
@@ -125,10 +127,13 @@ int IvfReader::open(const char* filePath, IvfOpenInfo& info) {
             break; // truncated or oversized: not a frame that can be read
         if (frames > 0 && timestamp <= lastTimestamp)
             broken = 1;
+        const Checkpoint here{offset, timestamp, frames > 0 ? lastTimestamp : 0};
         lastTimestamp = timestamp;
         offset += 12 + int64_t(size);
         if (fseeko(file, offset, SEEK_SET) != 0)
             break;
+        if (frames % framesPerCheckpoint == 0)
+            checkpoints.push_back(here);
         ++frames;
     }
     if (frames == 0) {
@@ -158,11 +163,27 @@ int IvfReader::open(const char* filePath, IvfOpenInfo& info) {
         close();
         return -1;
     }
+    if (num > uint64_t(maxFramesPerSecond) * den) {
+        fprintf(stderr,
+                "%s claims %.6g frames a second, more than any video has [%llu frames, rate=%u "
+                "scale=%u frames=%u]\n",
+                filePath, double(num) / double(den), (unsigned long long)frames, rate, scale,
+                count);
+        close();
+        return -1;
+    }
     info.rateNumerator = uint32_t(num);
     info.rateDenominator = uint32_t(den);
 
     timebase = double(rate) / double(scale);
     step = count / frames;
+    // Broken timestamps are replaced by frame index times step on reading; so are the indexed.
+    if (broken)
+        for (size_t i = 0; i < checkpoints.size(); ++i) {
+            const uint64_t frame = i * framesPerCheckpoint;
+            checkpoints[i].timestamp = frame * step;
+            checkpoints[i].previous = frame > 0 ? (frame - 1) * step : 0;
+        }
     lastTimestamp = 0;
     if (fseeko(file, 32, SEEK_SET) != 0) {
         fprintf(stderr, "Failed to seek: %s\n", errorText(file));
@@ -238,8 +259,16 @@ int IvfReader::seek(double seconds) {
         return -1;
     const uint64_t target = toTimestamp(seconds * timebase);
     const Position start = tell();
+    // Timestamps never decrease (broken ones are replaced by increasing ones), so the frame
+    // sought lies after the last indexed frame before the target.
+    auto from = std::partition_point(checkpoints.begin(), checkpoints.end(),
+                                     [&](const Checkpoint& c) { return c.timestamp < target; });
+    if (from != checkpoints.begin())
+        --from;
     errno = 0;
-    bool ok = lastTimestamp < target || fseeko(file, 32, SEEK_SET) == 0;
+    bool ok = from != checkpoints.end() && fseeko(file, from->offset, SEEK_SET) == 0;
+    if (ok)
+        lastTimestamp = from->previous;
     uint32_t size = 0;
     uint64_t timestamp = 0;
     while (ok && readHeader(size, nullptr, timestamp) == 0) {
@@ -254,6 +283,21 @@ int IvfReader::seek(double seconds) {
     fprintf(stderr, "Failed to seek: %s\n", errorText(file));
     restore(start);
     return -1;
+}
+
+uint64_t IvfReader::countFramesBefore(double seconds, uint64_t limit) {
+    const uint64_t target = toTimestamp(seconds * timebase);
+    const Position start = tell();
+    uint64_t count = 0;
+    uint32_t size = 0;
+    uint64_t timestamp = 0;
+    while (count < limit && readHeader(size, nullptr, timestamp) == 0 && timestamp < target &&
+           fseeko(file, size, SEEK_CUR) == 0) {
+        lastTimestamp = timestamp;
+        ++count;
+    }
+    restore(start);
+    return count;
 }
 
 IvfReader::Position IvfReader::tell() const {

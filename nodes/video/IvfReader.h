@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // What opening an IVF file tells the caller: the file header as read and the reduced frame rate.
 struct IvfOpenInfo {
@@ -31,8 +32,12 @@ public:
     // The next frame's data, with the buffer's timestamp and file offset set.
     int readFrame(Dav1dData& data);
     // Positions the file so that the next readFrame returns the first frame whose timestamp
-    // reaches the time. A failed seek leaves the position where it was.
+    // reaches the time. A failed seek leaves the position where it was. Starts from the nearest
+    // indexed frame before the time, so its cost does not grow with the position.
     int seek(double seconds);
+    // How many frames from the current position on have timestamps before the time, counting at
+    // most up to the limit; reads headers only and leaves the position as it was.
+    uint64_t countFramesBefore(double seconds, uint64_t limit);
     // The 12-byte frame header at the current position; fails silently at the end of the file.
     int readHeader(uint32_t& size, int64_t* offset, uint64_t& timestamp);
     // True for a header with "DKIF", version 0, header size 32 and codec "AV01".
@@ -46,11 +51,27 @@ public:
     struct Position {
         int64_t offset = 32;
         uint64_t lastTimestamp = 0;
+        // Nothing lies before the position: the next read returns the file's first frame.
+        bool atFirstFrame() const { return offset <= 32; }
     };
     Position tell() const;
     int restore(const Position& position);
+    const std::string& getPath() const { return path; }
+
+    // Frame rates above this are refused at open: no video has them, and playback and seeking
+    // count in frames.
+    static constexpr uint32_t maxFramesPerSecond = 1000;
 
 private:
+    // Every frames-per-checkpoint-th frame: its offset, its timestamp and the one before it.
+    struct Checkpoint {
+        int64_t offset = 32;
+        uint64_t timestamp = 0;
+        uint64_t previous = 0;
+    };
+    static constexpr uint64_t framesPerCheckpoint = 32;
+
+    std::vector<Checkpoint> checkpoints;
     FILE* file = nullptr;
     std::string path;
     int64_t fileSize = 0;

@@ -123,6 +123,8 @@ void SDLCALL fillDevice(void*, Uint8* out, int length) {
 
 // The default device, or 0 when the machine has none.
 SDL_AudioDeviceID openDevice(int frequency) {
+    // SDL would otherwise take SIGINT and SIGTERM for a quit event nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return 0;
     // No enumerated device: opening the default one would only fail (noisily, with ALSA).
@@ -275,6 +277,12 @@ std::uint64_t getPosition(Stream stream, std::uint32_t) {
     std::lock_guard lock(layer().mutex);
     StreamState* s = find(stream);
     return s ? toBytes(heardFrames(*s)) : kNoPosition;
+}
+
+std::uint64_t getLength(Stream stream, std::uint32_t) {
+    std::lock_guard lock(layer().mutex);
+    StreamState* s = find(stream);
+    return s ? s->sound.frames() * 4 : kNoPosition;
 }
 
 bool setPosition(Stream stream, std::uint64_t bytes, std::uint32_t) {

@@ -50,6 +50,8 @@ constexpr std::uint64_t kNoPosition = UINT64_MAX;
 // Byte position of what is heard (of the next frame to decode for a decode stream), or
 // kNoPosition without a stream.
 std::uint64_t getPosition(Stream stream, std::uint32_t mode);
+// Length of the stream in bytes, or kNoPosition without a stream.
+std::uint64_t getLength(Stream stream, std::uint32_t mode);
 // false beyond the end of the stream.
 bool setPosition(Stream stream, std::uint64_t bytes, std::uint32_t mode);
 // Negative without a stream.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -45,22 +46,56 @@ Socket& Socket::operator=(Socket&& other) noexcept {
     return *this;
 }
 
-bool Socket::connect(const Endpoint& endpoint) {
+bool Socket::connect(const Endpoint& endpoint, int timeoutMs) {
     close();
-    fd = ::socket(endpoint.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking while connecting, so the wait is a poll that can be bounded and that an
+    // interrupting signal does not turn into a second connect.
+    fd = ::socket(endpoint.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         return false;
     }
-    int result;
-    do {
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(endpoint.address.data()),
-                           static_cast<socklen_t>(endpoint.address.size()));
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(endpoint.address.data()),
+                  static_cast<socklen_t>(endpoint.address.size())) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) {
+            close();
+            return false;
+        }
+        if (!waitFor(POLLOUT, timeoutMs)) {
+            close();
+            return false;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+            close();
+            return false;
+        }
+    }
+    // The link itself is blocking; waits for data are bounded by polls where needed.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close();
         return false;
     }
     return true;
+}
+
+bool Socket::waitFor(short events, int timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+        }
+        pollfd entry{fd, events, 0};
+        int ready = ::poll(&entry, 1, wait);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        return ready > 0;
+    }
 }
 
 void Socket::close() {
@@ -100,13 +135,7 @@ bool Socket::receiveAll(void* data, std::size_t size, int timeoutMs) {
         if (timeoutMs >= 0) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            pollfd entry{fd, POLLIN, 0};
-            int ready =
-                ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
-            if (ready < 0 && errno == EINTR) {
-                continue;
-            }
-            if (ready <= 0) {
+            if (!waitFor(POLLIN, static_cast<int>(std::max<std::int64_t>(left.count(), 0)))) {
                 return false;
             }
         }

@@ -26,8 +26,10 @@ public:
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    // Opens a socket of the endpoint's family and connects it; false leaves it closed.
-    bool connect(const Endpoint& endpoint);
+    // Opens a socket of the endpoint's family and connects it; false leaves it closed. With a
+    // time-out in milliseconds (not negative), also false when the peer has not answered by
+    // then; a negative one waits as long as the system does.
+    bool connect(const Endpoint& endpoint, int timeoutMs = -1);
     bool isOpen() const { return fd >= 0; }
     void close();
 
@@ -42,6 +44,9 @@ public:
     bool readable() const;
 
 private:
+    // Polls for the events up to the time-out (negative: no limit); false when it ran out.
+    bool waitFor(short events, int timeoutMs) const;
+
     int fd = -1;
 };
 

@@ -60,7 +60,11 @@ bool ChildProcess::start(const std::vector<std::string>& args) {
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigmask(&setup.attr, &empty);
     posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own: Ctrl+C at the terminal reaches this process only, which then
+    // ends the child's input so that it finishes its work instead of being cut short.
+    posix_spawnattr_setpgroup(&setup.attr, 0);
+    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                              POSIX_SPAWN_SETPGROUP);
 
     pid_t child = -1;
     // glibc reports a failed exec here (ENOENT, EACCES, ...) rather than in a child status.

@@ -28,6 +28,7 @@ void Rocket::setRowRate(float bpm, float rowsPerBeat) {
 bool Rocket::reset(const char* folder) {
     socket.close();
     connected = false;
+    keysChangedSinceUpdate = false;
     tracksFolder = folder ? folder : "";
     tracks.clear();
     nameMap.clear();
@@ -60,7 +61,7 @@ double Rocket::getValue(const std::string& name, double time) {
         index = loadTrack(name);
     }
     if (connected) {
-        update(time);
+        poll(time);
     }
     if (index < 0) {
         return 0.0;

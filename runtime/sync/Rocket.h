@@ -20,6 +20,8 @@ public:
         virtual bool setPlaying(bool /*playing*/) { return false; }
         virtual bool isPlaying() { return false; }
         virtual bool setRow(std::uint32_t /*row*/, double /*rowsPerSecond*/) { return false; }
+        // The editor set or deleted keys since the last update; called once by that update.
+        virtual bool keysChanged() { return false; }
     };
 
     Rocket(float bpm, float rowsPerBeat);
@@ -44,8 +46,10 @@ public:
 
     // Editor link. connect returns true in every case; isConnected tells whether it came up.
     bool connect(const char* folder, const char* remoteServer);
-    // Handles the editor's pending commands without waiting, then sends the row while
-    // playing; false when the link was dropped.
+    // Handles the editor's pending commands, then sends the row while playing; false when the
+    // link was dropped. Waits only for the rest of a command already begun, and drops the link
+    // when it does not come in time. Reports keys changed since the last update, also those
+    // that came while values were read, through the callbacks.
     bool update(double time);
     bool sendRow(double time);
     // Closes the link and resumes playback through the callbacks.
@@ -60,6 +64,8 @@ public:
                                        std::uint32_t multiplier);
 
 private:
+    // The polling part of update, without the report; getValue polls with it.
+    bool poll(double time);
     bool sendGetTrack(const std::string& name);
     bool handleCommand(std::uint8_t command);
     std::string trackPath(const std::string& name) const;
@@ -71,6 +77,7 @@ private:
     std::string tracksFolder;
     platform::net::Socket socket;
     std::uint32_t lastRow = 0;
+    bool keysChangedSinceUpdate = false;
     Callbacks* callbacks = nullptr;
 };
 

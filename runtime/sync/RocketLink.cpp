@@ -1,7 +1,9 @@
 // The editor link of sync::Rocket: greeting, commands in both directions, row sending.
 #include "runtime/sync/Rocket.h"
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,11 @@ constexpr const char* defaultPort = "1338";
 // The editor answers the greeting at once. Reading the answer whole (it may come in pieces)
 // must not wait forever on a peer that sent less, or on a service that is not an editor.
 constexpr int greetingTimeoutMs = 2000;
+// A host that drops packets would hold connect for minutes; an editor answers at once.
+constexpr int connectTimeoutMs = 2000;
+// The editor sends a command's fields right after its byte. A peer that stalls inside a
+// command would otherwise freeze the show; past this the link is dropped.
+constexpr int commandTimeoutMs = 2000;
 
 void putBigEndian(unsigned char* out, std::uint32_t value) {
     out[0] = static_cast<unsigned char>(value >> 24);
@@ -33,20 +40,36 @@ void putBigEndian(unsigned char* out, std::uint32_t value) {
     out[3] = static_cast<unsigned char>(value);
 }
 
-// Reads one big-endian 32-bit field, whole.
-bool receiveU32(platform::net::Socket& socket, std::uint32_t& value) {
-    unsigned char bytes[4];
-    if (!socket.receiveAll(bytes, sizeof bytes)) {
-        return false;
+// Reads the fields of one command, each whole, all by one deadline.
+class CommandReader {
+public:
+    explicit CommandReader(platform::net::Socket& socket)
+        : socket(socket),
+          deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(commandTimeoutMs)) {
     }
-    value = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-            (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-    return true;
-}
 
-bool receiveU8(platform::net::Socket& socket, std::uint8_t& value) {
-    return socket.receiveAll(&value, 1);
-}
+    bool u32(std::uint32_t& value) {
+        unsigned char bytes[4];
+        if (!receive(bytes, sizeof bytes)) {
+            return false;
+        }
+        value = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+        return true;
+    }
+    bool u8(std::uint8_t& value) { return receive(&value, 1); }
+
+private:
+    bool receive(void* data, std::size_t size) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return socket.receiveAll(data, size,
+                                 static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    }
+
+    platform::net::Socket& socket;
+    std::chrono::steady_clock::time_point deadline;
+};
 
 // Row at a time, truncated; times before 0 (or not a number) give row 0 and times past the
 // last representable row give that row, since converting such doubles is undefined.
@@ -74,7 +97,7 @@ bool Rocket::connect(const char* folder, const char* remoteServer) {
     }
     for (const auto& endpoint : platform::net::resolve(host, port)) {
         platform::net::Socket attempt;
-        if (!attempt.connect(endpoint)) {
+        if (!attempt.connect(endpoint, connectTimeoutMs)) {
             continue;
         }
         if (!attempt.sendAll(clientGreeting.data(), clientGreeting.size())) {
@@ -102,12 +125,26 @@ bool Rocket::disconnect() {
 }
 
 bool Rocket::update(double time) {
+    bool linked = poll(time);
+    // Keys that came while values were read, during the last frame's drawing, are reported
+    // here too: before the frame loop decides whether to draw.
+    if (keysChangedSinceUpdate) {
+        keysChangedSinceUpdate = false;
+        if (callbacks) {
+            callbacks->keysChanged();
+        }
+    }
+    return linked;
+}
+
+bool Rocket::poll(double time) {
     if (!connected) {
         return true;
     }
     while (socket.readable()) {
         std::uint8_t command;
-        if (!receiveU8(socket, command) || !handleCommand(command)) {
+        // The command byte is waiting: reading it never blocks.
+        if (!socket.receiveAll(&command, 1) || !handleCommand(command)) {
             disconnect();
             return false;
         }
@@ -120,12 +157,12 @@ bool Rocket::update(double time) {
 
 // Reads one command's fields and applies it; false when the link must be dropped.
 bool Rocket::handleCommand(std::uint8_t command) {
+    CommandReader read(socket);
     switch (command) {
     case SET_KEY: {
         std::uint32_t index, row, bits;
         std::uint8_t interpolation;
-        if (!receiveU32(socket, index) || !receiveU32(socket, row) || !receiveU32(socket, bits) ||
-            !receiveU8(socket, interpolation)) {
+        if (!read.u32(index) || !read.u32(row) || !read.u32(bits) || !read.u8(interpolation)) {
             return false;
         }
         // The index comes from the peer: one we never registered ends the link.
@@ -134,22 +171,24 @@ bool Rocket::handleCommand(std::uint8_t command) {
         }
         TrackKey key{static_cast<double>(std::bit_cast<float>(bits)), interpolation};
         tracks[index].setKey(row, key);
+        keysChangedSinceUpdate = true;
         return true;
     }
     case DELETE_KEY: {
         std::uint32_t index, row;
-        if (!receiveU32(socket, index) || !receiveU32(socket, row)) {
+        if (!read.u32(index) || !read.u32(row)) {
             return false;
         }
         if (index >= tracks.size()) {
             return false;
         }
         tracks[index].deleteKey(row);
+        keysChangedSinceUpdate = true;
         return true;
     }
     case SET_ROW: {
         std::uint32_t row;
-        if (!receiveU32(socket, row)) {
+        if (!read.u32(row)) {
             return false;
         }
         lastRow = row;
@@ -162,7 +201,7 @@ bool Rocket::handleCommand(std::uint8_t command) {
     }
     case PAUSE: {
         std::uint8_t flag;
-        if (!receiveU8(socket, flag)) {
+        if (!read.u8(flag)) {
             return false;
         }
         if (callbacks) {

@@ -229,6 +229,25 @@ TEST_F(FramebufferTest, DestructorDeletesLocalObjectsOnly) {
     EXPECT_TRUE(glIsTexture(outside.getHandle()));
 }
 
+TEST_F(FramebufferTest, DestroyingTheCurrentFramebufferClearsIt) {
+    auto current = std::make_unique<Framebuffer>("current");
+    auto other = std::make_unique<Framebuffer>("other");
+    for (Framebuffer* fb : {current.get(), other.get()}) {
+        ASSERT_TRUE(fb->create(0));
+        colorTexture(*fb, "color", GL_COLOR_ATTACHMENT0, 8, 8);
+    }
+    ASSERT_TRUE(other->bind(GL_FRAMEBUFFER));
+    ASSERT_TRUE(current->bind(GL_FRAMEBUFFER));
+
+    // Another framebuffer going leaves the current one alone.
+    other.reset();
+    EXPECT_EQ(currentFramebuffer, current.get());
+
+    // Renderers must not read the size of, or bind again, a framebuffer that is gone.
+    current.reset();
+    EXPECT_EQ(currentFramebuffer, nullptr);
+}
+
 TEST_F(FramebufferTest, DefaultFramebufferUsesTheWindowLetterbox) {
     // The test window is no DemoWindow: give demoWindow a letterbox of its 64 by 64 framebuffer.
     demoWindow.aspect = 16.0 / 9.0;

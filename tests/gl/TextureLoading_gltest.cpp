@@ -102,6 +102,23 @@ TEST_F(TextureLoadingTest, Texture2DMipmapsAndLinearFormat) {
     EXPECT_EQ(smallest[3], 255);
 }
 
+TEST_F(TextureLoadingTest, OneTexelPicturesLoadWithMipmaps) {
+    const std::string file = png("texel.png", 1, 1, 6);
+    Texture2D t2("t2");
+    Texture1D t1("t1");
+    TextureCube cube(GL_TEXTURE_CUBE_MAP, "cube");
+    for (Texture* t : std::initializer_list<Texture*>{&t2, &t1, &cube})
+        ASSERT_TRUE(t->create(0));
+    EXPECT_TRUE(t2.loadFromFile(file, true, false));
+    EXPECT_TRUE(t1.loadFromFile(file, true, false));
+    // Only the float cube load allocates storage of its own.
+    EXPECT_TRUE(
+        cube.loadFacesFromFileFloat({file, file, file, file, file, file}, GL_RGBA16F, true));
+    for (Texture* t : std::initializer_list<Texture*>{&t2, &t1, &cube})
+        EXPECT_EQ(textureInt(*t, GL_TEXTURE_IMMUTABLE_LEVELS), 1) << t->getName();
+    EXPECT_EQ(readLayer(t2, 1, 1, 0)[0], texel(6, 0, 0));
+}
+
 TEST_F(TextureLoadingTest, MissingOrDamagedFileReturnsFalseButSetsTheDisplayFlag) {
     const std::string damaged = dir.write("damaged.png", "\x89PNG not really");
     for (const std::string& file : {dir.file("missing.png"), damaged}) {

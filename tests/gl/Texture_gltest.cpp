@@ -33,18 +33,28 @@ TEST_F(TextureTest, CreateUsesTheStoredTargetUnlessGivenAnother) {
 }
 
 TEST_F(TextureTest, StorageWithoutLevelCountAllocatesMipLevelCountLevels) {
-    Texture1D t1("t1");
-    Texture2D square("square"), wide("wide");
-    Texture3D volume(GL_TEXTURE_3D, "volume");
-    TextureCube cube(GL_TEXTURE_CUBE_MAP, "cube");
-    for (Texture* t : std::initializer_list<Texture*>{&t1, &square, &wide, &volume, &cube})
+    Texture1D t1("t1"), t1Texel("t1Texel");
+    Texture2D square("square"), wide("wide"), texel("texel");
+    Texture3D volume(GL_TEXTURE_3D, "volume"), volumeTexel(GL_TEXTURE_3D, "volumeTexel");
+    Texture3D layers(GL_TEXTURE_2D_ARRAY, "layers"), deep(GL_TEXTURE_2D_ARRAY, "deep");
+    TextureCube cube(GL_TEXTURE_CUBE_MAP, "cube"), cubeTexel(GL_TEXTURE_CUBE_MAP, "cubeTexel");
+    for (Texture* t :
+         std::initializer_list<Texture*>{&t1, &t1Texel, &square, &wide, &texel, &volume,
+                                         &volumeTexel, &layers, &deep, &cube, &cubeTexel})
         ASSERT_TRUE(t->create(0));
 
     EXPECT_TRUE(t1.storage(GL_RGBA8, 640));
+    EXPECT_TRUE(t1Texel.storage(GL_RGBA8, 1));
     EXPECT_TRUE(square.storage(GL_RGBA8, 1024, 1024));
     EXPECT_TRUE(wide.storage(GL_RGBA8, glm::ivec2(1000, 600)));
+    EXPECT_TRUE(texel.storage(GL_RGBA8, 1, 1));
     EXPECT_TRUE(volume.storage(GL_RGBA8, glm::ivec3(64, 64, 256)));
+    EXPECT_TRUE(volumeTexel.storage(GL_RGBA8, 1, 1, 1));
+    // The layers of an array are not a side: its levels follow width and height only.
+    EXPECT_TRUE(layers.storage(GL_RGBA8, glm::ivec3(64, 64, 256)));
+    EXPECT_TRUE(deep.storage(GL_RGBA8, 1, 1, 3));
     EXPECT_TRUE(cube.storage(GL_RGBA16F, 100, 100));
+    EXPECT_TRUE(cubeTexel.storage(GL_RGBA16F, 1, 1));
 
     struct Case {
         Texture* texture;
@@ -52,11 +62,13 @@ TEST_F(TextureTest, StorageWithoutLevelCountAllocatesMipLevelCountLevels) {
         glm::ivec3 size;
         GLenum format;
     };
-    const Case cases[] = {{&t1, 10, {640, 1, 1}, GL_RGBA8},
-                          {&square, 10, {1024, 1024, 1}, GL_RGBA8},
-                          {&wide, 10, {1000, 600, 1}, GL_RGBA8},
-                          {&volume, 8, {64, 64, 256}, GL_RGBA8},
-                          {&cube, 7, {100, 100, 6}, GL_RGBA16F}};
+    const Case cases[] = {
+        {&t1, 10, {640, 1, 1}, GL_RGBA8},         {&t1Texel, 1, {1, 1, 1}, GL_RGBA8},
+        {&square, 10, {1024, 1024, 1}, GL_RGBA8}, {&wide, 10, {1000, 600, 1}, GL_RGBA8},
+        {&texel, 1, {1, 1, 1}, GL_RGBA8},         {&volume, 8, {64, 64, 256}, GL_RGBA8},
+        {&volumeTexel, 1, {1, 1, 1}, GL_RGBA8},   {&layers, 6, {64, 64, 256}, GL_RGBA8},
+        {&deep, 1, {1, 1, 3}, GL_RGBA8},          {&cube, 7, {100, 100, 6}, GL_RGBA16F},
+        {&cubeTexel, 1, {1, 1, 6}, GL_RGBA16F}};
     for (const Case& c : cases) {
         EXPECT_EQ(textureInt(*c.texture, GL_TEXTURE_IMMUTABLE_LEVELS), c.levels)
             << c.texture->getName();
@@ -80,13 +92,13 @@ TEST_F(TextureTest, ExplicitLevelsAndCubeDepth) {
 }
 
 TEST_F(TextureTest, FailedStorageStillRecordsSizeAndFormat) {
-    // One texel: 0 levels asked for, which GL rejects.
-    Texture2D tiny("tiny");
-    ASSERT_TRUE(tiny.create(0));
-    EXPECT_FALSE(tiny.storage(GL_RGBA8, 1, 1));
-    EXPECT_EQ(tiny.getSize(), glm::ivec3(1, 1, 1));
-    EXPECT_EQ(tiny.getInternalFormat(), GLenum(GL_RGBA8));
-    EXPECT_EQ(textureInt(tiny, GL_TEXTURE_IMMUTABLE_FORMAT), GL_FALSE);
+    // An unsized format, which immutable storage rejects.
+    Texture2D unsized("unsized");
+    ASSERT_TRUE(unsized.create(0));
+    EXPECT_FALSE(unsized.storage(GL_RGBA, 4, 2));
+    EXPECT_EQ(unsized.getSize(), glm::ivec3(4, 2, 1));
+    EXPECT_EQ(unsized.getInternalFormat(), GLenum(GL_RGBA));
+    EXPECT_EQ(textureInt(unsized, GL_TEXTURE_IMMUTABLE_FORMAT), GL_FALSE);
 
     // Immutable storage cannot be given twice; the second request still overwrites the record.
     Texture2D twice("twice");

@@ -25,16 +25,16 @@ struct BufferProbe : BufferObject {
 
 } // namespace
 
-TEST(MipLevelCount, IsTheCeilingOfLog2OfTheLargestSide) {
+TEST(MipLevelCount, IsTheCeilingOfLog2OfTheLargestSideButAtLeastOne) {
     struct Case {
         int w, h, d, levels;
     };
-    // h or d of 0 means the form without that side.
+    // h or d of 0 means the form without that side. A largest side of 1 has its one level.
     const Case cases[] = {
         {1000, 0, 0, 10},   {1920, 0, 0, 11},    {960, 0, 0, 10},    {1024, 0, 0, 10},
-        {1, 0, 0, 0},       {2, 0, 0, 1},        {3, 0, 0, 2},       {1000, 600, 0, 10},
-        {600, 1000, 0, 10}, {1024, 1024, 0, 10}, {1024, 512, 0, 10}, {1, 1, 0, 0},
-        {64, 64, 256, 8},   {256, 64, 64, 8},    {1, 1, 1, 0},       {5, 3, 2, 3},
+        {1, 0, 0, 1},       {2, 0, 0, 1},        {3, 0, 0, 2},       {1000, 600, 0, 10},
+        {600, 1000, 0, 10}, {1024, 1024, 0, 10}, {1024, 512, 0, 10}, {1, 1, 0, 1},
+        {64, 64, 256, 8},   {256, 64, 64, 8},    {1, 1, 1, 1},       {5, 3, 2, 3},
     };
     for (const Case& c : cases) {
         const int levels = c.d   ? mipLevelCount(c.w, c.h, c.d)

@@ -259,6 +259,32 @@ TEST_F(TextRendererTest, InvalidBytesAndMissingGlyphsDrawThePrefix) {
     EXPECT_EQ(cut.y1, plain.y1);
 }
 
+TEST_F(TextRendererTest, UnreadableAtlasFailsInitWithTheNodesErrorLine) {
+    testsupport::TempDir dir;
+    const std::string missing = dir.file("missing.png");
+    const std::string damaged = dir.write("damaged.png", "\x89PNG not really");
+    int i = 0;
+    for (const std::string& atlas : {missing, damaged}) {
+        const std::string name = "badAtlas" + std::to_string(i++);
+        demoScript["textRenderer"][name] = {{"fontAtlas", atlas},
+                                            {"glyphDescriptor", demoDir + "fonts/sans.json"},
+                                            {"fragmentShader", demoDir + "shaders/text.frag"}};
+        TextRenderer text(name);
+        groups.push_back(text.getName());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(text.init()) << atlas;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "textRenderer->" + name + "::init() error: unable to load font atlas \"" +
+                           atlas + "\" (key \"fontAtlas\")!\n");
+
+        // The rest is set up, so a caller that ignores the result draws nothing, safely.
+        clear();
+        EXPECT_TRUE(text.drawText("I", glm::vec3(0), glm::vec2(40.0f), placeAt(30, 60), 0, 0));
+        EXPECT_TRUE(boxOf(0).empty()) << atlas;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 TEST_F(TextRendererTest, SetUpErrorsNameTheScriptKeyOrTheFile) {
     testsupport::TempDir dir;
     struct Case {

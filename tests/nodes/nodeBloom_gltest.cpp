@@ -4,6 +4,9 @@
 #include "tests/nodes/NodeGlHelpers.h"
 #include "tests/support/GlContext.h"
 
+#include <limits>
+#include <vector>
+
 using namespace nodetest;
 
 namespace {
@@ -79,6 +82,47 @@ TEST_F(BloomTest, BrightPixelSpreadsAndStateIsRestored) {
         EXPECT_GT(red(output, 16, 19), corner) << passes;
         EXPECT_LT(corner, 16) << passes;
     }
+}
+
+TEST_F(BloomTest, PassesOutsideOneToFourDrawAsTheNearestLimit) {
+    ScriptScope scope(bloomScript(3));
+    demoWindow.aspect = 1.0;
+    nodeBloom bloom("clamped");
+    ASSERT_TRUE(bloom.init());
+    nodeGroups.push_back(bloom.getName());
+    const glm::ivec2 size(32, 32);
+    bloom.setInput("in_tex", floatTexture(group, "input", size, [](int x, int y) {
+                       return x == 16 && y == 16 ? glm::vec4(50.0f, 50.0f, 50.0f, 1.0f)
+                                                 : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+                   }));
+    Framebuffer* output = colorTarget(group, "output", size);
+    bloom.setOutput("out_fb", output);
+
+    // The red channel of the whole output after one process with the given "passes".
+    auto picture = [&](int passes) {
+        bloom.setVariable("passes", passes);
+        EXPECT_TRUE(bloom.process(0.0)) << passes;
+        std::vector<int> reds;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                reds.push_back(red(output, x, y));
+        return reds;
+    };
+    std::vector<std::vector<int>> inRange;
+    for (int passes = 1; passes <= nodeBloom::maxPasses; ++passes)
+        inRange.push_back(picture(passes));
+    // Each pass count draws its own glow, so a clamp to another limit shows.
+    for (std::size_t i = 1; i < inRange.size(); ++i)
+        EXPECT_NE(inRange[i], inRange[i - 1]) << "passes " << i + 1 << " looks like " << i;
+
+    struct Case {
+        int passes, drawsAs;
+    };
+    const Case cases[] = {{0, 1}, {-3, 1},  {std::numeric_limits<int>::min(), 1},
+                          {5, 4}, {100, 4}, {std::numeric_limits<int>::max(), 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(picture(c.passes), inRange[c.drawsAs - 1]) << "passes " << c.passes;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(BloomTest, NothingBrightEnoughLeavesThePicture) {

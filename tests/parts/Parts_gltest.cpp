@@ -1,90 +1,33 @@
 // The raymarcher, greetings and video parts built from the sample production's script and drawn
 // the way the effector draws them: chain begin, part, chain end, at a small size.
-#include "gl/Framebuffer.h"
 #include "gl/ResourceManagerGroup.h"
-#include "gl/Texture2D.h"
-#include "nodes/PostfxChain.h"
-#include "nodes/TextRenderer.h"
 #include "parts/part_greets.h"
 #include "parts/part_metaballs.h"
 #include "parts/part_rings.h"
 #include "parts/part_twister.h"
 #include "parts/part_zq47video.h"
-#include "runtime/DemoScript.h"
-#include "runtime/DemoWindow.h"
-#include "runtime/sync/Rocket.h"
-#include "tests/support/GlContext.h"
+#include "tests/parts/DemoPartsFixture.h"
+#include "tests/parts/TrackOverride.h"
 #include "tests/support/TempDir.h"
 
-#include <imgui.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int width = 160, height = 90;
-
-// Everything the parts use, set up once as start-up does: script (read with the production's
-// folder as working directory), window size, sync client on the track files, the two text
-// renderers, the post-processing chain and a debug-interface context.
-class PartsTest : public GlTest {
+// The parts' surroundings as start-up makes them, with a fresh output for each test.
+class PartsTest : public DemoPartsFixture<160, 90> {
 protected:
-    static void SetUpTestSuite() {
-        GlTest::SetUpTestSuite();
-        previousDirectory = std::filesystem::current_path();
-        std::filesystem::current_path(std::string(DEMO_SOURCE_DIR) + "/demo");
-        demoScript = nlohmann::json::parse(std::ifstream("script.json"));
-
-        demoWindow.aspect = static_cast<double>(width) / height;
-        demoWindow.viewportSize = {width, height};
-        demoWindow.viewportSizeAtOpen = {width, height};
-
-        const auto& rocket = demoScript["rocket"];
-        syncRocket = new sync::Rocket(rocket["bpm"].get<float>(), rocket["rpb"].get<float>());
-        syncRocket->reset(rocket["tracksPath"].get<std::string>().c_str());
-
-        for (auto [name, global] : {std::pair{"textSans", &textSans}, {"textPixel", &textPixel}}) {
-            *global = new TextRenderer(name);
-            rootGroup.attachNode(name, *global);
-            (*global)->init();
-        }
-        postfxChain.setKeyQuery([](int) { return false; });
-        postfxChain.init();
-
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(width, height);
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-
-    static void TearDownTestSuite() {
-        ImGui::DestroyContext();
-        delete syncRocket;
-        syncRocket = nullptr;
-        std::filesystem::current_path(previousDirectory);
-    }
-
     void SetUp() override {
         GlTest::SetUp();
-        output = std::make_unique<Framebuffer>("partsOutput");
-        ASSERT_TRUE(output->create(0));
-        color = static_cast<Texture2D*>(output->newLocalTexture("color", GL_TEXTURE_2D));
-        ASSERT_TRUE(color->create(0));
-        ASSERT_TRUE(color->storage(1, GL_RGBA8, width, height));
-        ASSERT_TRUE(output->attach(GL_COLOR_ATTACHMENT0, color, 0));
+        ASSERT_NO_FATAL_FAILURE(createOutput("partsOutput"));
     }
 
     void TearDown() override {
@@ -104,23 +47,6 @@ protected:
         auto part = std::make_unique<P>(name);
         partGroups.push_back(name);
         return part;
-    }
-
-    // One drawn frame as the effector makes it; the picture as RGBA bytes.
-    std::vector<unsigned char> frame(Part& part, double time) {
-        output->bind(GL_FRAMEBUFFER);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-        ImGui::NewFrame();
-        postfxChain.beginFrame(time);
-        EXPECT_TRUE(part.render(time));
-        postfxChain.render(time);
-        ImGui::EndFrame();
-        std::vector<unsigned char> data(width * height * 4);
-        glGetTextureImage(color->getHandle(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                          static_cast<GLsizei>(data.size()), data.data());
-        return data;
     }
 
     static double meanBrightness(const std::vector<unsigned char>& rgba) {
@@ -177,10 +103,7 @@ protected:
 
     static nlohmann::json& section(const char* name) { return demoScript["demoparts"][name]; }
 
-    std::unique_ptr<Framebuffer> output;
-    Texture2D* color = nullptr;
     std::vector<std::string> partGroups;
-    static inline std::filesystem::path previousDirectory;
 };
 
 TEST_F(PartsTest, MetaballsDrawAnAnimatedPicture) {
@@ -237,30 +160,6 @@ TEST_F(PartsTest, WithoutAShaderTheDefaultCopyShaderFeedsTheTail) {
     frame(*part, 1.0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
-
-// The sample production's track files with some tracks replaced by one constant key each;
-// the sync client reads them until the guard goes.
-class TrackOverride {
-public:
-    TrackOverride(std::initializer_list<std::pair<const char*, float>> values) {
-        for (const auto& entry : std::filesystem::directory_iterator("tracks"))
-            std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
-        for (const auto& [name, value] : values) {
-            // Count, then row (u32), value (f32) and interpolation (u8), little-endian.
-            std::string bytes(13, '\0');
-            bytes[0] = 1;
-            std::memcpy(&bytes[8], &value, sizeof value);
-            dir.write(syncRocket->trackFileName(name), bytes);
-        }
-        syncRocket->reset(dir.path().string().c_str());
-    }
-    ~TrackOverride() { syncRocket->reset("tracks"); }
-    TrackOverride(const TrackOverride&) = delete;
-    TrackOverride& operator=(const TrackOverride&) = delete;
-
-private:
-    testsupport::TempDir dir;
-};
 
 TEST_F(PartsTest, VideoClipMovesOnWithItsPositionTrack) {
     auto part = makeVideoPart();

@@ -82,4 +82,18 @@ TEST(RaymarcherCamera, ProjectionStaysFiniteForDegenerateFieldsOfView) {
     EXPECT_TRUE(isFinite(raymarcherProjection({0.1f, 0.5f}, {0, 0, 0})));
 }
 
+TEST(RaymarcherCamera, NonPositiveOrNaNFieldOfViewFallsBackToTheNarrowOne) {
+    const glm::mat4 narrow = glm::perspectiveFovRH_ZO(1e-3f, 160.0f, 90.0f, 0.1f, 300.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Negative "rings#proj.x" values would hand perspectiveFov a negative angle (its assert in
+    // a Debug build, an upside-down picture otherwise).
+    for (float x : {0.0f, -0.0f, -1e-9f, -0.1f, -0.5f, -1e30f, nan, -nan}) {
+        glm::mat4 proj = raymarcherProjection({x, 0.5f}, {160, 90, 1});
+        EXPECT_GT(proj[1][1], 0.0f) << "projection.x " << x << " flips the picture";
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                EXPECT_FLOAT_EQ(proj[c][r], narrow[c][r]) << "projection.x " << x;
+    }
+}
+
 } // namespace

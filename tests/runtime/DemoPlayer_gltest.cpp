@@ -1,5 +1,6 @@
 // The player end to end: the demoplayer executable run on scripts derived from the sample
 // production, under the test's X display, each run bounded by a time-out.
+#include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,33 +28,18 @@ namespace {
 
 using nlohmann::json;
 
-const std::string demoDir = DEMO_SOURCE_DIR "/demo";
+using testsupport::demoDir;
+using testsupport::slurp;
+using testsupport::writeCopyEncoder;
 
 struct PlayerRun {
     int code = -1;
     std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A short production-mode script at 320x180 that reads the sample production's files.
 json baseScript() {
-    std::ifstream in(demoDir + "/script.json");
-    json script = json::parse(in);
-    script["prodMode"] = true;
-    script["duration"] = 1.0;
-    script["window"]["width"] = 320;
-    script["window"]["height"] = 180;
-    script["window"]["autostart"] = true;
-    script["window"]["windowed"] = true;
-    script["window"]["vsync"] = false;
-    script["videoExport"]["doExport"] = false;
-    return script;
+    return testsupport::smallProductionScript(1.0, 320, 180);
 }
 
 PlayerRun runPlayer(const testsupport::TempDir& dir, const std::string& scriptFile) {
@@ -86,6 +71,10 @@ TEST(DemoPlayer, ProductionModeEndsWithExitCodeZero) {
                   std::string::npos);
         EXPECT_NE(run.out.find("init common stuff..."), std::string::npos);
         EXPECT_NE(run.out.find("renderer: "), std::string::npos);
+        // The loading text comes before the first part.
+        EXPECT_TRUE(std::regex_search(
+            run.out, std::regex("\nloading screens for z4ovid\n[.,*']{120}\nstarfield\n")))
+            << run.out;
     }
 }
 
@@ -121,12 +110,54 @@ TEST(DemoPlayer, FailedStartUpsExitWithCodeOneAndTheirMessage) {
              return d.write("s.json", s.dump());
          },
          "exception! \"videoExport\".\"targetFPS\" must be a positive frame rate"},
+        {"parts section list",
+         [](auto& d) {
+             json s = baseScript();
+             s["demoparts"] = json::array();
+             return d.write("s.json", s.dump());
+         },
+         "s.json\": key \"demoparts\" is not an object"},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
         PlayerRun run = runPlayer(dir, c.script(dir));
         EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
+    }
+}
+
+// An export that does not reach its file ends with exit code 1 and says so, instead of
+// rendering the show into nothing and ending as if it had been exported.
+TEST(DemoPlayer, AnExportThatFailsEndsWithCodeOne) {
+    struct Case {
+        const char* what;
+        const char* encoder; // shell script body; $2 is the FIFO
+        const char* message;
+    };
+    const Case cases[] = {
+        {"encoder that cannot start", nullptr, "could not start"},
+        {"encoder that stops reading", "head -c 200000 \"$2\" >/dev/null\nexit 0\n",
+         "did not finish"},
+        {"encoder that fails", "cat \"$2\" >/dev/null\nexit 1\n", "did not finish"},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        json script = baseScript();
+        script["videoExport"]["doExport"] = true;
+        script["videoExport"]["targetFPS"] = 10;
+        script["videoExport"]["params"] = "";
+        script["videoExport"]["outFile"] = dir.file("show.avi");
+        if (c.encoder) {
+            std::string path = dir.write("encoder.sh", std::string("#!/bin/sh\n") + c.encoder);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+            script["videoExport"]["execPath"] = path;
+        } else {
+            script["videoExport"]["execPath"] = dir.file("absent-encoder");
+        }
+        PlayerRun run = runScript(dir, script);
+        EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find("show.avi"), std::string::npos) << c.what << "\n" << run.err;
     }
 }
 
@@ -239,16 +270,6 @@ TEST(DemoPlayer, SurvivesTimeMovingBackwards) {
 }
 
 namespace {
-
-// An encoder stand-in that copies the AVI stream it is given after "-i" to the output file.
-std::string writeCopyEncoder(const testsupport::TempDir& dir) {
-    std::string path = dir.write("copy-encoder.sh", "#!/bin/sh\n"
-                                                    "in=$2\n"
-                                                    "for a; do out=$a; done\n"
-                                                    "exec cat \"$in\" > \"$out\"\n");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path;
-}
 
 // The "00db" chunks of an AVI stream, in order.
 std::vector<std::string> videoFrames(const std::string& avi) {

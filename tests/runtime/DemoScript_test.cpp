@@ -39,11 +39,23 @@ std::string loadError(const std::string& path) {
 
 } // namespace
 
+// The exception keeps its text; a line before it names the file and the reason.
 TEST(DemoScript, MissingFileOrFolderIsUnableToLoad) {
     testsupport::TempDir dir;
-    for (const std::string& path : {dir.file("absent.json"), dir.path().string()}) {
-        EXPECT_EQ(loadError(path), "unable to load demo script!") << path;
-        EXPECT_EQ(scriptPath, path);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir.file("absent.json"), "No such file or directory"},
+        {dir.path().string(), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(loadError(c.path), "unable to load demo script!") << c.path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "cannot open demo script \"" + c.path + "\": " + c.reason + "\n");
+        EXPECT_EQ(scriptPath, c.path);
     }
 }
 

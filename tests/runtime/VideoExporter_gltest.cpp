@@ -1,10 +1,13 @@
 #include "runtime/VideoExporter.h"
 
+#include "runtime/BASSPlayer.h"
 #include "runtime/MusicPlayer.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 
 namespace {
@@ -275,4 +279,71 @@ TEST_F(VideoExporterGl, RealEncoderReadsFramesAndSound) {
         EXPECT_EQ(static_cast<std::uint8_t>(rgb[p + 1]), PatternTarget::green(x, y)) << x;
         EXPECT_EQ(static_cast<std::uint8_t>(rgb[p + 2]), PatternTarget::blue(x, y)) << x;
     }
+}
+
+// The soundtrack leaves the export at its own level: a Vorbis file 20 dB below full scale is
+// neither normalised to full scale nor clipped on its way into the stream.
+TEST_F(VideoExporterGl, QuietSoundtrackIsExportedAtItsOwnLevel) {
+    constexpr int rate = 48000, fps = 30, frames = 30;
+    TempDir dir;
+    const std::string ogg = dir.file("quiet.ogg");
+    double sourcePeak = 0, sourceSquares = 0;
+    {
+        std::vector<float> source;
+        for (int i = 0; i < rate; ++i) {
+            const double v = 0.1 * std::sin(2 * std::numbers::pi * 440 * i / rate);
+            source.insert(source.end(), 2, static_cast<float>(v));
+            sourcePeak = std::max(sourcePeak, std::abs(v) * 32768);
+            sourceSquares += 2 * (v * 32768) * (v * 32768);
+        }
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = 2;
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        SNDFILE* file = sf_open(ogg.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        sf_writef_float(file, source.data(), rate);
+        sf_close(file);
+    }
+    const double sourceRms = std::sqrt(sourceSquares / (2.0 * rate));
+
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    BASSPlayer player;
+    ASSERT_TRUE(player.init());
+    ASSERT_TRUE(player.load(ogg, true));
+    const std::string out = dir.file("out.avi");
+    {
+        PatternTarget target(8, 8);
+        VideoExporter exporter;
+        ASSERT_TRUE(exporter.open(copyingEncoder(dir).c_str(), "", out.c_str(), true, 8, 8, fps,
+                                  player.getSampleRate()));
+        for (int f = 0; f < frames; ++f) {
+            exporter.writeFrame(&player);
+        }
+        exporter.close();
+    }
+    player.shutdown();
+
+    const std::string b = readFile(out);
+    double peak = 0, squares = 0;
+    std::size_t count = 0;
+    for (std::size_t at = 348; at + 8 <= b.size(); at += 8 + le32(b, at + 4)) {
+        if (b.substr(at, 4) != "01wb") {
+            continue;
+        }
+        const std::size_t n = le32(b, at + 4) / 2;
+        ASSERT_LE(at + 8 + n * 2, b.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto v =
+                static_cast<std::int16_t>(static_cast<std::uint8_t>(b[at + 8 + 2 * i]) |
+                                          static_cast<std::uint8_t>(b[at + 9 + 2 * i]) << 8);
+            peak = std::max(peak, std::abs(double(v)));
+            squares += double(v) * v;
+        }
+        count += n;
+    }
+    ASSERT_EQ(count, std::size_t(2 * rate)) << "one second of stereo sound";
+    const double rms = std::sqrt(squares / double(count));
+    EXPECT_NEAR(20 * std::log10(peak / sourcePeak), 0.0, 0.5) << peak << " vs " << sourcePeak;
+    EXPECT_NEAR(20 * std::log10(rms / sourceRms), 0.0, 0.2) << rms << " vs " << sourceRms;
 }

@@ -221,14 +221,26 @@ TEST(VideoExporter, EncoderThatCannotStartFailsAtOnce) {
     TempDir dir;
     const std::string notExecutable = dir.write("plain.txt", "not a program\n");
     const std::string missing = dir.file("missing-encoder");
-    for (const std::string& path : {missing, notExecutable}) {
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {missing, "No such file or directory"},
+        {notExecutable, "Permission denied"},
+        {"no-such-encoder-on-the-path", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
         VideoExporter exporter;
         testing::internal::CaptureStdout();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(
-            exporter.open(path.c_str(), "", dir.file("out.avi").c_str(), true, 8, 8, 30, 44100));
+            exporter.open(c.path.c_str(), "", dir.file("out.avi").c_str(), true, 8, 8, 30, 44100));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: can not start ffmpeg.\n");
+        // The fixed line first, then the program "execPath" named and the system's reason.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "error: can not start ffmpeg.\ncannot start the encoder \"" + c.path +
+                      "\": " + c.reason + "\n");
         EXPECT_FALSE(exporter.isOpen());
         // After a failed open, frames and close do nothing and do not block.
         EXPECT_EQ(exporter.writeFrame(nullptr), 0);

@@ -1,8 +1,8 @@
 #version 450 core
-// "REDA" glitch: type 0 passes the picture through; 1 squeezes it into ZX Spectrum colour
-// clash (two palette colours per 8x8 cell), 2 into the four BK-0010 colours, 3 into dithered
-// monochrome. Each type dithers with the tiled threshold texture; "rand" shifts random rows
-// at "freq" changes a second, "gamma" shapes the picture before it is quantised.
+// "REDA" glitch: type 0 passes the picture through; 1 squeezes it into 8-bit colour clash
+// (two of eight palette colours per 8x8 cell), 2 into four colours (black, blue, green, red),
+// 3 into dithered monochrome. Each type dithers with the tiled threshold texture; "rand" shifts
+// random rows at "freq" changes a second, "gamma" shapes the picture before it is quantised.
 
 in vec2 texCoord;
 out vec4 fragColor;
@@ -21,10 +21,11 @@ float hash(vec2 p) {
     return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453);
 }
 
-const vec3 zx[8] = vec3[](vec3(0.0), vec3(0.0, 0.0, 0.85), vec3(0.85, 0.0, 0.0),
-                          vec3(0.85, 0.0, 0.85), vec3(0.0, 0.85, 0.0), vec3(0.0, 0.85, 0.85),
-                          vec3(0.85, 0.85, 0.0), vec3(0.85));
-const vec3 bk[4] = vec3[](vec3(0.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 1.0, 0.0), vec3(1.0, 0.0, 0.0));
+const vec3 clashPalette[8] = vec3[](vec3(0.0), vec3(0.0, 0.0, 0.85), vec3(0.85, 0.0, 0.0),
+                                    vec3(0.85, 0.0, 0.85), vec3(0.0, 0.85, 0.0),
+                                    vec3(0.0, 0.85, 0.85), vec3(0.85, 0.85, 0.0), vec3(0.85));
+const vec3 fourColours[4] = vec3[](vec3(0.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 1.0, 0.0),
+                                   vec3(1.0, 0.0, 0.0));
 
 vec3 shape(vec3 c) {
     return pow(clamp(c, 0.0, 1.0), vec3(g_glgamma > 0.0 ? g_glgamma : 1.0));
@@ -54,11 +55,11 @@ void main(void) {
         int ink = 0, paper = 0;
         float best = 1e9, second = 1e9;
         for (int i = 0; i < 8; ++i) {
-            float d = distance(avg, zx[i]);
+            float d = distance(avg, clashPalette[i]);
             if (d < best) { second = best; paper = ink; best = d; ink = i; }
             else if (d < second) { second = d; paper = i; }
         }
-        vec3 a = zx[ink], b = zx[paper];
+        vec3 a = clashPalette[ink], b = clashPalette[paper];
         vec3 ab = b - a;
         float t = clamp(dot(c - a, ab) / max(dot(ab, ab), 1e-5), 0.0, 1.0);
         outColor = t > threshold ? b : a;
@@ -66,10 +67,10 @@ void main(void) {
         int pick = 0;
         float best = 1e9;
         for (int i = 0; i < 4; ++i) {
-            float d = distance(c + (threshold - 0.5) * 0.5, bk[i]);
+            float d = distance(c + (threshold - 0.5) * 0.5, fourColours[i]);
             if (d < best) { best = d; pick = i; }
         }
-        outColor = bk[pick];
+        outColor = fourColours[pick];
     } else {
         float luma = dot(c, vec3(0.299, 0.587, 0.114));
         outColor = vec3(luma > threshold ? 1.0 : 0.0);

@@ -5,10 +5,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Found by argument-dependent look-up, so at the reply type's own scope.
@@ -200,18 +204,136 @@ TEST_F(AV1DecoderTest, SeeksRestartAtThePreviousKeyFrame) {
     EXPECT_EQ(collect(3).frameTimestamps, range(0, 2));
 }
 
-// An IVF file of frames with arbitrary payloads: no frame carries a sequence header.
-std::string junkIvf(int frames, uint32_t rate) {
+using IvfFrames = std::vector<std::pair<uint64_t, std::string>>; // timestamp, payload
+
+// An IVF file of 64x48 frames with a time base of 1 / rate.
+std::string ivfOf(const IvfFrames& frames, uint32_t rate = 30) {
     std::string out = "DKIF";
     const auto put = [&](uint64_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
             out.push_back(char(value >> (8 * i) & 0xff));
     };
     put(0, 2), put(32, 2), out += "AV01", put(64, 2), put(48, 2);
-    put(rate, 4), put(1, 4), put(frames, 4), put(0, 4);
-    for (int i = 0; i < frames; ++i)
-        put(5, 4), put(i, 8), out += "junk!";
+    put(rate, 4), put(1, 4), put(frames.size(), 4), put(0, 4);
+    for (const auto& [timestamp, payload] : frames)
+        put(payload.size(), 4), put(timestamp, 8), out += payload;
     return out;
+}
+
+// Frames with arbitrary payloads at the timestamps: no frame carries a sequence header.
+IvfFrames junkFrames(std::vector<uint64_t> timestamps) {
+    IvfFrames frames;
+    for (uint64_t t : timestamps)
+        frames.emplace_back(t, "junk!");
+    return frames;
+}
+
+std::string junkIvf(int frames, uint32_t rate) {
+    std::vector<uint64_t> timestamps(frames);
+    for (int i = 0; i < frames; ++i)
+        timestamps[i] = i;
+    return ivfOf(junkFrames(timestamps), rate);
+}
+
+// The frames of an IVF file.
+IvfFrames framesOf(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const auto le = [&](size_t at, int n) {
+        uint64_t value = 0;
+        for (int i = n - 1; i >= 0; --i)
+            value = value << 8 | uint8_t(bytes[at + i]);
+        return value;
+    };
+    IvfFrames frames;
+    for (size_t at = 32; at + 12 <= bytes.size(); at += 12 + le(at, 4))
+        frames.emplace_back(le(at + 4, 8), bytes.substr(at + 12, le(at, 4)));
+    return frames;
+}
+
+// Posts the request and waits up to 2 s for its reply; a worker still busy then can never be
+// joined, so the test ends the process.
+DecoderReply replyWithin2s(AV1Decoder& decoder, int type, uint64_t argument) {
+    const uint64_t id = decoder.post(type, argument);
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < deadline) {
+        if (auto reply = decoder.tryPopReply(); reply && reply->id == id)
+            return *reply;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ADD_FAILURE() << "no reply within 2 s to request " << type << "(" << argument << ")";
+    std::_Exit(1);
+}
+
+// Seek searches that would step through millions of windows, or walk the file from its start
+// for every window, end within a fixed number of cheap windows; so does a close during one.
+TEST_F(AV1DecoderTest, SeekSearchesEndPromptlyWhateverTheTarget) {
+    std::vector<uint64_t> longFile(200000);
+    for (size_t i = 0; i < longFile.size(); ++i)
+        longFile[i] = i;
+    std::vector<uint64_t> lateStart;
+    for (uint64_t i = 0; i < 20; ++i)
+        lateStart.push_back(1000000000 + i);
+    struct Case {
+        const char* name;
+        std::vector<uint64_t> timestamps;
+        uint64_t target;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"long", longFile, 199999, "no sequence header within 1280 frames before frame 199999"},
+        {"sparse", {0, 1000000000}, 1000000000, "no sequence header before frame 1000000000"},
+        {"late start", lateStart, 1000000015, "no sequence header before frame 1000000015"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir->write("search.ivf", ivfOf(junkFrames(c.timestamps)));
+        {
+            AV1Decoder searching;
+            ASSERT_TRUE(searching.open(file.c_str()));
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(replyWithin2s(searching, DecoderRequestType::Seek, c.target).status,
+                      DecoderReplyStatus::Rejected);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_NE(err.find(file + ": " + c.message + "\n"), std::string::npos) << err;
+        }
+        auto closing = std::make_shared<AV1Decoder>();
+        ASSERT_TRUE(closing->open(file.c_str()));
+        testing::internal::CaptureStderr();
+        closing->post(DecoderRequestType::Seek, c.target);
+        auto closed = std::async(std::launch::async, [closing] { return closing->close(); });
+        if (closed.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+            ADD_FAILURE() << "close() waits for the seek search";
+            std::_Exit(1);
+        }
+        EXPECT_TRUE(closed.get());
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+// Timestamps with a gap: a seek into the gap restarts at the last key frame before it and owes
+// only the frames up to the gap, not a burst running into the frames after it.
+TEST_F(AV1DecoderTest, SeekIntoAGapRestartsBeforeItAndStopsAtIt) {
+    IvfFrames frames = framesOf(clip);
+    const size_t count = frames.size();
+    for (size_t i = 0; i < count; ++i)
+        frames.emplace_back(frames[i].first + 1000000, frames[i].second);
+    ASSERT_TRUE(decoder.open(dir->write("gap.ivf", ivfOf(frames)).c_str()));
+    decoder.post(DecoderRequestType::Play, 0);
+    const uint64_t first = decoder.post(DecoderRequestType::Decode, 1);
+    collect(3);
+
+    uint64_t seek = decoder.post(DecoderRequestType::Seek, 500000);
+    Seen seen = collect(1 + 10);
+    EXPECT_EQ(seen.replies, join({{seek, DecoderReplyStatus::Accepted}}, framesFor(first, 10)));
+    EXPECT_EQ(seen.frameTimestamps, range(20, 30));
+    expectQuiet();
+
+    // After the gap the key frames lie as densely as before it.
+    seek = decoder.post(DecoderRequestType::Seek, 1000017);
+    seen = collect(1 + 5);
+    EXPECT_EQ(seen.replies, join({{seek, DecoderReplyStatus::Accepted}}, framesFor(first, 5)));
+    EXPECT_EQ(seen.frameTimestamps, range(1000010, 1000015));
 }
 
 TEST_F(AV1DecoderTest, RejectsASeekThatFindsNoStartPoint) {
@@ -300,6 +422,33 @@ TEST_F(AV1DecoderTest, CloseRightAfterAFlushStillEndsTheWorker) {
         }
         EXPECT_TRUE(closed.get());
     }
+}
+
+// A burst of decoding that runs for seconds (here everything to the end of 20,000 frames) stops
+// for a close instead of holding it up.
+TEST_F(AV1DecoderTest, CloseDuringALongBurstReturnsPromptly) {
+    const IvfFrames clipFrames = framesOf(clip);
+    IvfFrames frames;
+    for (uint64_t t = 0; frames.size() < 20000; ++t)
+        frames.emplace_back(t, clipFrames[t % clipFrames.size()].second);
+    auto busy = std::make_shared<AV1Decoder>();
+    ASSERT_TRUE(busy->open(dir->write("long.ivf", ivfOf(frames)).c_str()));
+    busy->post(DecoderRequestType::Play, 0);
+    busy->post(DecoderRequestType::Decode, uint64_t(1) << 40);
+    std::optional<DecodedFrame> first;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!(first = busy->tryPopFrame()) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_TRUE(first.has_value());
+    busy->releasePicture(first->picture);
+    const auto start = Clock::now();
+    auto closed = std::async(std::launch::async, [busy] { return busy->close(); });
+    if (closed.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "close() hangs during a burst";
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(closed.get());
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
 }
 
 TEST_F(AV1DecoderTest, CloseReleasesEverythingAndDestructionAfterItIsSafe) {

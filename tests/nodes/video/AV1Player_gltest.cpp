@@ -52,9 +52,9 @@ protected:
     }
     static void TearDownTestSuite() { dir.reset(); }
 
-    // Encodes the clip losslessly, so the decoded samples are the ones written, with a key
-    // frame (and sequence header) every 10 frames.
-    static std::string encode(const std::string& name, const RawClip& clip) {
+    // Encodes the clip losslessly at the frame rate, so the decoded samples are the ones written,
+    // with a key frame (and sequence header) every 10 frames.
+    static std::string encode(const std::string& name, const RawClip& clip, int rate = 30) {
         std::string bytes;
         const int planes = clip.chromaShiftX < 0 ? 1 : 3;
         for (int f = 0; f < clip.frames; ++f)
@@ -71,7 +71,7 @@ protected:
         const std::string command =
             "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt " +
             std::string(clip.pixFmt) + " -s " + std::to_string(clip.width) + "x" +
-            std::to_string(clip.height) + " -r 30 -i '" + raw +
+            std::to_string(clip.height) + " -r " + std::to_string(rate) + " -i '" + raw +
             "' -c:v libaom-av1 -cpu-used 8 -crf 0 -g 10 -keyint_min 10 -f ivf '" + ivf +
             "' </dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -259,6 +259,70 @@ TEST_F(AV1PlayerTimingTest, SteppingAndSeekingShowLaterAndEarlierFrames) {
     EXPECT_EQ(settledFrame(*player, 0.67), back + 5);
 }
 
+// Below 5 frames a second a fifth of a second holds no whole frame; the seek still asks for one.
+TEST_F(AV1PlayerTimingTest, ASeekAtALowFrameRateShowsTheKeyFrameItLandsOn) {
+    const std::string slow =
+        encode("ramp4fps",
+               {"yuv420p", 32, 16, 30, 1, 1,
+                [](int frame, int plane, int, int) { return plane == 0 ? 40 + frame : 128; }},
+               4);
+    auto player = makePlayer(slow);
+    ASSERT_TRUE(player->init());
+    ASSERT_TRUE(player->process(0.0));
+    EXPECT_EQ(shownFrame(), 0);
+    // Five seconds on: a seek to frame 21, whose window finds the key frame 20.
+    EXPECT_EQ(settledFrame(*player, 5.0), 20);
+}
+
+// Uploads that GL refuses fail the frame instead of passing for shown: the older picture stays.
+TEST_F(AV1PlayerTimingTest, FailedUploadsAreReportedAndKeepTheOlderPicture) {
+    struct Case {
+        const char* name;
+        std::function<void(GLuint lumaBuffer)> breakIt, mendIt;
+    };
+    const Case cases[] = {
+        {"luma buffer mapped elsewhere",
+         [](GLuint buffer) { glMapNamedBufferRange(buffer, 0, 32 * 16, GL_MAP_READ_BIT); },
+         [](GLuint buffer) { glUnmapNamedBuffer(buffer); }},
+        {"rows skipped by the caller's unpack state",
+         [](GLuint) { glPixelStorei(GL_UNPACK_SKIP_ROWS, 1000); },
+         [](GLuint) { glPixelStorei(GL_UNPACK_SKIP_ROWS, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GLuint before = 0;
+        glCreateBuffers(1, &before);
+        glDeleteBuffers(1, &before);
+        auto player = makePlayer(ramp);
+        ASSERT_TRUE(player->init());
+        ASSERT_TRUE(player->process(0.0));
+        // The luma unpack buffer: the one of 32 x 16 bytes made by this init.
+        GLuint luma = 0;
+        for (GLuint name = before; name < before + 64; ++name) {
+            GLint bytes = 0;
+            if (glIsBuffer(name))
+                glGetNamedBufferParameteriv(name, GL_BUFFER_SIZE, &bytes);
+            if (bytes == 32 * 16)
+                luma = name;
+        }
+        ASSERT_NE(luma, 0u);
+
+        c.breakIt(luma);
+        bool refused = false;
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!refused && Clock::now() < deadline) {
+            refused = !player->process(0.5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        c.mendIt(luma);
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(shownFrame(), 0);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        // Mended, the next frames show again.
+        EXPECT_GE(settledFrame(*player, 0.7), 18);
+    }
+}
+
 // The clip of the sample production plays: 320x180 at 30 fps, the picture changing over time.
 TEST_F(AV1PlayerTest, SampleProductionClipPlays) {
     auto player = makePlayer(std::string(DEMO_SOURCE_DIR) + "/demo/video/testsrc2.ivf");
@@ -274,6 +338,28 @@ TEST_F(AV1PlayerTest, SampleProductionClipPlays) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(changed);
+}
+
+// A clip that never yields a picture (its one frame is empty) fails init after a few seconds of
+// waiting, not after a number of polls that takes far less or far more time by machine.
+TEST_F(AV1PlayerTest, InitWaitsAFewSecondsForAFirstPictureThatNeverComes) {
+    std::string bytes = "DKIF";
+    const auto put = [&](uint64_t value, int n) {
+        for (int i = 0; i < n; ++i)
+            bytes.push_back(char(value >> (8 * i) & 0xff));
+    };
+    put(0, 2), put(32, 2), bytes += "AV01", put(32, 2), put(16, 2);
+    put(30, 4), put(1, 4), put(1, 4), put(0, 4);
+    put(0, 4), put(0, 8); // one frame without data
+    auto player = makePlayer(dir->write("empty.ivf", bytes));
+    testing::internal::CaptureStderr();
+    const auto start = Clock::now();
+    EXPECT_FALSE(player->init());
+    const auto waited = Clock::now() - start;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("::init() error: decoder timeout\n"), std::string::npos) << err;
+    EXPECT_GE(waited, std::chrono::milliseconds(2900));
+    EXPECT_LE(waited, std::chrono::seconds(6));
 }
 
 TEST_F(AV1PlayerTest, FailuresNameTheNodeAndLeaveItUninitialised) {

@@ -80,10 +80,10 @@ TEST_F(IvfReaderTest, ReducesTheFrameRate) {
         double timebase;
     };
     const Case cases[] = {
-        {30, 1, 90, 90, 30, 1, 30.0},
-        {30000, 1001, 12, 12, 30000, 1001, 30000.0 / 1001.0},
+        {30, 1, 90, 90, 30, 1, 30.0},          {30000, 1001, 12, 12, 30000, 1001, 30000.0 / 1001.0},
         {90000, 1, 90000, 30, 30, 1, 90000.0}, // 90 kHz clock, one frame every 3000 ticks
         {25, 1, 50, 25, 25, 2, 25.0},          // half the frames the header claims
+        {1000, 1, 30, 30, 1000, 1, 1000.0},    // a millisecond clock: the highest rate taken
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + "/" + std::to_string(c.scale));
@@ -153,6 +153,39 @@ TEST_F(IvfReaderTest, SeeksBackAndForward) {
     }
 }
 
+// Seeks start from an indexed frame near the target: every target, in any order, in stored and
+// in replaced timestamps, finds the same frame a walk from the first frame would.
+TEST_F(IvfReaderTest, SeeksLandOnTheSameFramesAcrossALongFile) {
+    std::vector<Frame> frames = counting(200, 3);
+    std::vector<Frame> brokenFrames = counting(200);
+    brokenFrames[150].timestamp = 149; // replaced: frame i at 2 i
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+        uint32_t count;
+        uint64_t step;
+    };
+    const Case cases[] = {{"stored", frames, 200, 3}, {"broken", brokenFrames, 400, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(open(ivf(c.frames, 30, 1, int32_t(c.count))), 0);
+        for (int frame : {150, 0, 31, 32, 33, 199, 64, 63, 1, 100, 96, 95, 128, 127, 2}) {
+            SCOPED_TRACE(frame);
+            // Just after the previous frame's time: lands on this frame.
+            ASSERT_EQ(reader.seek((double(frame) * c.step - 0.4) / 30.0), 0);
+            std::string payload;
+            EXPECT_EQ(nextTimestamp(reader, &payload), int64_t(frame * c.step));
+            EXPECT_EQ(payload, c.frames[frame].payload);
+            if (frame < 199) {
+                EXPECT_EQ(nextTimestamp(reader), int64_t((frame + 1) * c.step));
+            }
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(reader.seek((199.0 * c.step + 1.0) / 30.0), -1);
+        testing::internal::GetCapturedStderr();
+    }
+}
+
 TEST_F(IvfReaderTest, SeekingPastTheEndFailsAndKeepsThePosition) {
     ASSERT_EQ(open(ivf(counting(5), 10, 1)), 0);
     EXPECT_EQ(nextTimestamp(reader), 0);
@@ -186,6 +219,13 @@ TEST_F(IvfReaderTest, RefusesFilesItCannotPlay) {
          "PATH has no usable frame rate [rate=30 scale=0 frames=2]\n"},
         {"count 0", ivf(counting(2), 30, 1, 0),
          "PATH has no usable frame rate [rate=30 scale=1 frames=0]\n"},
+        // Seeking and playback count in frames: billions of them a second cost hours.
+        {"4e9 frames a second", ivf(counting(2), 4000000000u, 1),
+         "PATH claims 4e+09 frames a second, more than any video has [2 frames, "
+         "rate=4000000000 scale=1 frames=2]\n"},
+        {"1001 frames a second", ivf(counting(2), 1001, 1),
+         "PATH claims 1001 frames a second, more than any video has [2 frames, rate=1001 "
+         "scale=1 frames=2]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

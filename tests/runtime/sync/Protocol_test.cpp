@@ -1,15 +1,20 @@
 #include "runtime/sync/Rocket.h"
+#include "tests/runtime/sync/FakeEditor.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -20,146 +25,15 @@
 
 namespace {
 
+using namespace synctest;
 using namespace std::chrono_literals;
-
-constexpr int waitMs = 2000; // bound of every wait for the peer
-
-std::string bytes(std::initializer_list<int> list) {
-    std::string out;
-    for (int b : list) {
-        out += static_cast<char>(b);
-    }
-    return out;
-}
-
-std::string be32(std::uint32_t v) {
-    return bytes({int(v >> 24 & 0xFF), int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)});
-}
-
-std::string setKey(std::uint32_t track, std::uint32_t row, std::uint32_t valueBits, int kind) {
-    return bytes({0}) + be32(track) + be32(row) + be32(valueBits) + bytes({kind});
-}
-
-std::string deleteKey(std::uint32_t track, std::uint32_t row) {
-    return bytes({1}) + be32(track) + be32(row);
-}
-
-// A sync-tracker editor on a loopback port, speaking the wire format byte by byte.
-class FakeEditor {
-public:
-    // Listens on the given port, or on an ephemeral one for 0.
-    explicit FakeEditor(std::uint16_t wanted = 0) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        int on = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(wanted);
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener, 4) != 0) {
-            return;
-        }
-        socklen_t length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
-    ~FakeEditor() {
-        if (greeter.joinable()) {
-            greeter.join();
-        }
-        if (sender.joinable()) {
-            sender.join();
-        }
-        closeLink();
-        ::close(listener);
-    }
-
-    bool listening() const { return port != 0; }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port); }
-
-    // Accepts the client and answers its greeting on a thread, since connecting waits for the
-    // answer; the reply may come in two packets.
-    void serve(std::string reply = "hello, demo!", bool split = false) {
-        greeter = std::thread([this, reply, split] {
-            pollfd entry{listener, POLLIN, 0};
-            if (::poll(&entry, 1, waitMs) != 1) {
-                return;
-            }
-            link = ::accept(listener, nullptr, nullptr);
-            int on = 1;
-            setsockopt(link, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            greeting = receive(19);
-            if (split) {
-                sendSplit(reply, 5);
-            } else {
-                send(reply);
-            }
-        });
-    }
-    // The greeting the client sent; waits for the handshake thread.
-    std::string handshake() {
-        if (greeter.joinable()) {
-            greeter.join();
-        }
-        return greeting;
-    }
-
-    void send(const std::string& data) { ::send(link, data.data(), data.size(), MSG_NOSIGNAL); }
-    // Sends the first bytes now and the rest a little later, as a separate packet.
-    void sendSplit(const std::string& data, std::size_t at) {
-        send(data.substr(0, at));
-        if (sender.joinable()) {
-            sender.join();
-        }
-        sender = std::thread([this, rest = data.substr(at)] {
-            std::this_thread::sleep_for(50ms);
-            send(rest);
-        });
-    }
-    // Exactly n bytes from the client, or what arrived before the wait ran out.
-    std::string receive(std::size_t n, int timeoutMs = waitMs) {
-        std::string out;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (out.size() < n) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            pollfd entry{link, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) != 1) {
-                break;
-            }
-            char buffer[256];
-            ssize_t got = ::recv(link, buffer, std::min(n - out.size(), sizeof buffer), 0);
-            if (got <= 0) {
-                break;
-            }
-            out.append(buffer, static_cast<std::size_t>(got));
-        }
-        return out;
-    }
-    // True when the client sends nothing for a short while.
-    bool quiet() { return receive(1, 100).empty(); }
-    void closeLink() {
-        if (link >= 0) {
-            ::close(link);
-            link = -1;
-        }
-    }
-
-private:
-    int listener = -1;
-    int link = -1;
-    std::uint16_t port = 0;
-    std::string greeting;
-    std::thread greeter;
-    std::thread sender;
-};
 
 // Records what the client asks of the runtime.
 struct FakeCallbacks : sync::Rocket::Callbacks {
     bool playing = false;
     std::vector<bool> playCalls;
     std::vector<std::pair<std::uint32_t, double>> rows;
+    int keyReports = 0;
 
     bool setPlaying(bool p) override {
         playing = p;
@@ -171,17 +45,38 @@ struct FakeCallbacks : sync::Rocket::Callbacks {
         rows.emplace_back(row, rowsPerSecond);
         return true;
     }
+    bool keysChanged() override {
+        ++keyReports;
+        return true;
+    }
 };
 
-// Polls the client until the condition holds or the wait runs out.
-bool pumpUntil(sync::Rocket& rocket, const std::function<bool()>& done, double time = 0.0) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        rocket.update(time);
-        std::this_thread::sleep_for(1ms);
+// Runs an action on a thread after a delay unless destroyed first: it ends a wait that a
+// faulty client would never end by itself, so the test fails instead of hanging.
+class Watchdog {
+public:
+    Watchdog(std::chrono::milliseconds delay, std::function<void()> action)
+        : worker([this, delay, action = std::move(action)] {
+              std::unique_lock lock(mutex);
+              if (!wake.wait_for(lock, delay, [this] { return cancelled; })) {
+                  action();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex);
+            cancelled = true;
+        }
+        wake.notify_one();
+        worker.join();
     }
-    return done();
-}
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool cancelled = false;
+    std::thread worker;
+};
 
 // A client at 16 rows per second connected to a fresh editor.
 class SyncProtocol : public testing::Test {
@@ -438,6 +333,129 @@ TEST(SyncProtocolZeroRate, EditorRowIsNotTurnedIntoATime) {
     ASSERT_TRUE(pumpUntil(rocket, [&] { return !callbacks.playCalls.empty(); }));
     EXPECT_TRUE(callbacks.rows.empty()) << "row / 0 rows per second has no time";
     EXPECT_TRUE(rocket.isConnected());
+}
+
+TEST_F(SyncProtocol, KeyChangesAreReportedByTheUpdateThatSawThem) {
+    rocket.getValue("main#part", 0.0);
+    editor.receive(14);
+    for (const std::string& command : {setKey(0, 16, 0x3F800000, 1), deleteKey(0, 16)}) {
+        const int before = callbacks.keyReports;
+        editor.send(command);
+        ASSERT_TRUE(pumpUntil(rocket, [&] { return callbacks.keyReports > before; }));
+        rocket.update(0.0);
+        EXPECT_EQ(callbacks.keyReports, before + 1) << "reported once";
+    }
+    EXPECT_DOUBLE_EQ(rocket.getValue("main#part", 2.0), 0.0);
+
+    // Commands that change no key report nothing.
+    editor.send(bytes({4, 1}) + bytes({3}) + be32(48));
+    ASSERT_TRUE(pumpUntil(rocket, [&] { return !callbacks.rows.empty(); }));
+    EXPECT_EQ(callbacks.keyReports, 2);
+}
+
+TEST_F(SyncProtocol, KeyReadDuringALookUpIsReportedByUpdate) {
+    rocket.getValue("main#part", 0.0);
+    editor.receive(14);
+    editor.send(setKey(0, 16, 0x3F800000, 1));
+    // Only look-ups poll here, as while the effector draws.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (rocket.getValue("main#part", 1.0) != 1.0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_DOUBLE_EQ(rocket.getValue("main#part", 1.0), 1.0);
+    EXPECT_EQ(callbacks.keyReports, 0);
+    rocket.update(1.0);
+    EXPECT_EQ(callbacks.keyReports, 1);
+    rocket.update(1.0);
+    EXPECT_EQ(callbacks.keyReports, 1) << "reported once";
+}
+
+TEST(SyncStall, EditorStalledInsideACommandIsDroppedWithinTheBound) {
+    struct Case {
+        std::string what;
+        std::function<void(FakeEditor&)> send;
+    };
+    const std::string key = setKey(0, 16, 0x3F800000, 1);
+    const Case cases[] = {
+        {"set-key with 2 of its 13 bytes", [&](FakeEditor& e) { e.send(key.substr(0, 2)); }},
+        {"pause without its flag", [](FakeEditor& e) { e.send(bytes({4})); }},
+        // Each field comes in time, the whole command does not: the bound is for the command.
+        {"set-key a byte every 400 ms", [&](FakeEditor& e) { e.sendPaced(key, 400ms); }},
+    };
+    for (const auto& c : cases) {
+        FakeEditor editor;
+        ASSERT_TRUE(editor.listening());
+        editor.serve();
+        FakeCallbacks callbacks;
+        sync::Rocket rocket(60, 16, &callbacks);
+        rocket.connect("", editor.address().c_str());
+        editor.handshake();
+        ASSERT_TRUE(rocket.isConnected());
+        rocket.getValue("main#part", 0.0);
+
+        // Without a bound the client would wait for the editor to close: close it late.
+        Watchdog closer(8s, [&] { editor.shutdownLink(); });
+        const auto start = std::chrono::steady_clock::now();
+        c.send(editor);
+        auto end = start + 10s;
+        while (rocket.isConnected() && std::chrono::steady_clock::now() < end) {
+            rocket.update(0.0);
+            std::this_thread::sleep_for(1ms);
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(rocket.isConnected()) << c.what;
+        EXPECT_LT(took, 4s) << c.what;
+        // Playback goes on from the tracks, as after any lost link.
+        EXPECT_EQ(callbacks.playCalls, std::vector<bool>{true}) << c.what;
+        EXPECT_DOUBLE_EQ(rocket.getValue("main#part", 1.0), 0.0) << c.what;
+    }
+}
+
+// A socket descriptor, closed when destroyed.
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
+TEST(SyncConnect, HostThatNeverAnswersIsGivenUpWithinTheBound) {
+    // A loopback listener whose accept queue is full: the system drops further connection
+    // requests unanswered, as a host behind a packet-dropping link does.
+    Descriptor listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_GE(listener.fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.fd, 0), 0);
+    ASSERT_EQ(getsockname(listener.fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    std::vector<std::unique_ptr<Descriptor>> fillers;
+    bool full = false;
+    for (int i = 0; i < 16 && !full; ++i) {
+        fillers.push_back(std::make_unique<Descriptor>(
+            ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)));
+        const int filler = fillers.back()->fd;
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        pollfd entry{filler, POLLOUT, 0};
+        full = ::poll(&entry, 1, 300) == 0; // not answered: the queue is full
+    }
+    if (!full) {
+        GTEST_SKIP() << "this system answers connections beyond a full accept queue";
+    }
+    sync::Rocket rocket(60, 16);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(
+        rocket.connect("", ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str()));
+    EXPECT_FALSE(rocket.isConnected());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
 }
 
 } // namespace

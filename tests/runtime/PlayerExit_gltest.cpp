@@ -1,0 +1,118 @@
+// How a run of the demoplayer executable ends: at the duration past the end of its music, and
+// on SIGINT or SIGTERM as on ESC. Each run is bounded and killed if it overstays.
+#include "tests/runtime/ChildRun.h"
+#include "tests/runtime/PlayerFiles.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wav.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+using testsupport::demoDir;
+using testsupport::slurp;
+using testsupport::smallProductionScript;
+
+// The player on `script`, from the sample production's folder.
+std::unique_ptr<testsupport::ChildRun> startPlayer(const testsupport::TempDir& dir,
+                                                   const json& script,
+                                                   std::vector<std::string> environment = {},
+                                                   bool ownProcessGroup = false) {
+    const std::string path = dir.write("script.json", script.dump(2));
+    return std::make_unique<testsupport::ChildRun>(
+        std::vector<std::string>{DEMO_BINARY_DIR "/demoplayer", path}, demoDir, environment,
+        dir.file("stdout.txt"), dir.file("stderr.txt"), ownProcessGroup);
+}
+
+std::uintmax_t sizeOf(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+std::string output(const testsupport::TempDir& dir) {
+    return slurp(dir.file("stdout.txt")) + slurp(dir.file("stderr.txt"));
+}
+
+} // namespace
+
+// The music clock goes on in silence past the end of the music, so the run ends at the
+// duration, not at the end of the music and not never.
+TEST(PlayerExit, ProductionModeEndsAtTheDurationPastAShorterSoundtrack) {
+    testsupport::TempDir dir;
+    const std::string music = dir.file("short.wav");
+    testsupport::writeWav(music, 48000, 2, std::vector<std::int16_t>(48000 * 2, 0)); // 1 s
+    json script = smallProductionScript(5.0);
+    script["music"] = music;
+    const auto start = std::chrono::steady_clock::now();
+    auto player = startPlayer(dir, script);
+    ASSERT_TRUE(player->waitFor(60s)) << "still running after 60 s\n" << output(dir);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(player->exitCode(), 0) << output(dir);
+    EXPECT_EQ(output(dir).find("failed, force nosound"), std::string::npos) << output(dir);
+    EXPECT_GE(took.count(), 5.0) << "ended before the duration";
+}
+
+// Either signal ends the run as ESC does: the export is closed complete, its FIFO folder is
+// gone and the exit code is 0. Ctrl+C at a terminal signals the whole job; the encoder, in a
+// group of its own, still gets the end of its input rather than the signal.
+TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
+    struct Case {
+        const char* what;
+        int signal;
+        bool wholeGroup;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, false}, {"SIGINT", SIGINT, false}, {"Ctrl+C", SIGINT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::filesystem::path tmp = dir.path() / "tmp";
+        std::filesystem::create_directory(tmp);
+        json script = smallProductionScript(600.0);
+        script["videoExport"]["doExport"] = true;
+        script["videoExport"]["targetFPS"] = 10;
+        script["videoExport"]["execPath"] = "ffmpeg";
+        script["videoExport"]["params"] = "-loglevel error -c:v ffv1 -c:a pcm_s16le";
+        script["videoExport"]["outFile"] = dir.file("out.mkv");
+        // An audio output keeps SDL's audio running, as on a desktop.
+        auto player = startPlayer(dir, script, {"TMPDIR=" + tmp.string(), "SDL_AUDIODRIVER=dummy"},
+                                  c.wholeGroup);
+
+        // Frames are flowing once the encoder has written some of the file.
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (sizeOf(dir.file("out.mkv")) < 20000 && std::chrono::steady_clock::now() < until &&
+               player->running())
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(player->running()) << output(dir);
+        ASSERT_GE(sizeOf(dir.file("out.mkv")), 20000u) << output(dir);
+
+        kill(c.wholeGroup ? -player->id() : player->id(), c.signal);
+        ASSERT_TRUE(player->waitFor(20s)) << "still running 20 s after the signal";
+        EXPECT_EQ(player->exitCode(), 0) << output(dir);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the FIFO folder was left behind";
+
+        const std::string probe = dir.file("probe.txt");
+        const std::string command = "ffprobe -v error -count_frames -show_entries "
+                                    "stream=codec_type,nb_read_frames -of compact '" +
+                                    dir.file("out.mkv") + "' > '" + probe + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << slurp(probe);
+        const std::string streams = slurp(probe);
+        EXPECT_NE(streams.find("codec_type=video|nb_read_frames="), std::string::npos) << streams;
+        EXPECT_EQ(streams.find("rror"), std::string::npos) << streams;
+    }
+}

@@ -4,14 +4,12 @@
 #include "gl/GlslLanguage.h"
 #include "gl/ShaderProgram.h"
 #include "gl/glCheck.h"
+#include "platform/file/OpenFile.h"
 #include "platform/file/ReplaceFile.h"
 
 #include <imgui.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -51,19 +49,14 @@ bool Shader::show() {
 Shader& Shader::loadFromFile(std::string file) {
     fileName = std::move(file);
     source.clear();
-    errno = 0;
-    std::ifstream in(fileName, std::ios::binary);
-    int reason = errno;
-    std::error_code ec;
-    if (in && std::filesystem::is_directory(fileName, ec)) {
-        reason = EISDIR;
-    } else if (in) {
+    std::ifstream in;
+    const std::string reason = platform::openForReading(fileName, in, std::ios::binary);
+    if (reason.empty()) {
         source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // The empty source then fails to compile with a log that names no file: say which one.
-    if (!in || reason == EISDIR) {
+    } else {
+        // The empty source then fails to compile with a log that names no file: say which one.
         std::fprintf(stderr, "cannot read shader file \"%s\": %s\n", fileName.c_str(),
-                     reason != 0 ? std::strerror(reason) : "cannot be read");
+                     reason.c_str());
     }
     editor.setText(source);
     return *this;

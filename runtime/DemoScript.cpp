@@ -1,11 +1,9 @@
 #include "runtime/DemoScript.h"
+#include "platform/file/OpenFile.h"
 #include "platform/file/ReplaceFile.h"
 #include "runtime/Demo.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -13,16 +11,11 @@
 
 bool Demo::loadScript(std::string path) {
     scriptPath = path;
-    errno = 0;
-    std::ifstream file(path);
-    int reason = errno;
-    std::error_code ec;
-    if (file && std::filesystem::is_directory(path, ec))
-        reason = EISDIR;
-    if (!file || reason == EISDIR) {
+    std::ifstream file;
+    const std::string reason = platform::openForReading(path, file);
+    if (!reason.empty()) {
         // The exception's text names no file: say which one and why.
-        std::fprintf(stderr, "cannot open demo script \"%s\": %s\n", path.c_str(),
-                     reason != 0 ? std::strerror(reason) : "cannot be read");
+        std::fprintf(stderr, "cannot open demo script \"%s\": %s\n", path.c_str(), reason.c_str());
         throw std::runtime_error("unable to load demo script!");
     }
     // Parsed aside so a broken file leaves no half-built document behind. The stream reader takes

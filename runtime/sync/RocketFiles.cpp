@@ -1,10 +1,9 @@
 // Track files of sync::Rocket: one little-endian file of keys per track, named by a hash.
+#include "platform/file/ReplaceFile.h"
 #include "runtime/sync/Rocket.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -40,30 +39,6 @@ std::string encodeTrack(const Track& track) {
         bytes += static_cast<char>(key.interpolation & 0xFF);
     }
     return bytes;
-}
-
-// Writes the bytes to a temporary file beside the target and renames it over the target, so
-// a failed write never leaves a damaged track file. Returns an error text, empty on success.
-std::string writeReplacing(const std::string& path, const std::string& bytes) {
-    std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        return std::strerror(errno);
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    int writeError = errno;
-    bool closed = std::fclose(file) == 0;
-    int closeError = errno;
-    if (!written || !closed) {
-        std::remove(temporary.c_str());
-        return std::strerror(!written ? writeError : closeError);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        int renameError = errno;
-        std::remove(temporary.c_str());
-        return std::strerror(renameError);
-    }
-    return {};
 }
 
 } // namespace
@@ -122,8 +97,9 @@ int Rocket::loadTrack(const std::string& name) {
 bool Rocket::saveTracks() {
     for (const auto& [name, index] : nameMap) {
         std::string path = trackPath(name);
+        // A failed write never leaves a damaged track file.
         std::string error =
-            writeReplacing(path, encodeTrack(tracks[static_cast<std::size_t>(index)]));
+            platform::replaceFile(path, encodeTrack(tracks[static_cast<std::size_t>(index)]));
         if (!error.empty()) {
             std::cerr << "failed to save track \"" << name << "\" to " << path << ": " << error
                       << std::endl;

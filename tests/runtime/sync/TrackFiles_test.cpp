@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -26,6 +28,15 @@ std::string bytes(std::initializer_list<int> list) {
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The names of the files in the folder, sorted.
+std::vector<std::string> filesIn(const testsupport::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // count 1: row 16, value 2.5, linear
@@ -63,7 +74,8 @@ TEST(SyncTrackFiles, SavedFileHoldsEveryKeyInRowOrder) {
     ASSERT_TRUE(rocket.saveTracks());
     EXPECT_EQ(readFile(dir.file("8E4D63E8.trk")),
               bytes({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0x20, 0x40, 1}));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("8E4D63E8.trk.tmp")));
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"8E4D63E8.trk"})
+        << "a temporary file was left";
 }
 
 TEST(SyncTrackFiles, ReaderAcceptsAnyOrderAndKeepsUnknownKinds) {
@@ -159,7 +171,8 @@ TEST(SyncTrackFiles, FailedSaveKeepsTheOldFileAndSaysSo) {
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(dir.file("8E4D63E8.trk")), oneKeyAtRow16);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("8E4D63E8.trk.tmp")));
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"8E4D63E8.trk"})
+        << "a temporary file was left";
     EXPECT_NE(message.find("main#part"), std::string::npos) << message;
     EXPECT_NE(message.find("8E4D63E8.trk"), std::string::npos) << message;
 

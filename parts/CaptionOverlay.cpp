@@ -34,6 +34,15 @@ void captionLameBlock(CaptionSettings& settings, float& size) {
     lameGlitchControls();
 }
 
+CaptionTracks readCaptionTracksWithLameBlock(CaptionSettings& settings, double time) {
+    CaptionTracks tracks = readCaptionTracks(time);
+    if (beginLameWindow()) {
+        captionLameBlock(settings, tracks.size);
+    }
+    endLameWindow();
+    return tracks;
+}
+
 void setCaptionColours(const glm::vec4& colour) {
     if (textPixel) {
         textPixel->setVariable("color", colour);

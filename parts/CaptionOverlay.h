@@ -32,6 +32,9 @@ CaptionTracks readCaptionTracks(double time);
 // The second "lame" block of starfield and amigafield: "text", "origin", "align", "size"
 // (0 to 60), "exposure" and the glitch controls. Call between the window's begin and end.
 void captionLameBlock(CaptionSettings& settings, float& size);
+// readCaptionTracks, then captionLameBlock on the tracks' size in its own "lame" window, which
+// is ended whether or not it opened.
+CaptionTracks readCaptionTracksWithLameBlock(CaptionSettings& settings, double time);
 
 // Glitches (reading "starfield#font.gl"), adds the cursor, cuts to the typed length and draws
 // `caption` on textPixel centred in a 100-unit-high orthographic frame.

@@ -11,6 +11,7 @@
 #include "gl/VertexArray.h"
 #include "nodes/ImageToClouds.h"
 #include "nodes/PostfxChain.h"
+#include "parts/CameraPaths.h"
 #include "parts/CaptionOverlay.h"
 #include "parts/PartTail.h"
 #include "runtime/DemoScript.h"
@@ -185,6 +186,21 @@ void SpriteField::beginScene() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void SpriteField::beginFrame(double time) {
+    beginScene();
+    readTracks(time);
+    if (beginLameWindow()) {
+        lameBlock();
+    }
+    endLameWindow();
+}
+
+void SpriteField::setCamera(const CameraFrame& camera) {
+    cameraOrigin = camera.eye;
+    view = camera.view;
+    proj = fieldProjection(fov, demoWindow.getAspect());
 }
 
 bool SpriteField::computeFog(double time) {

@@ -6,6 +6,7 @@
 #include <string>
 
 class BufferObject;
+struct CameraFrame;
 class Framebuffer;
 class ImageToClouds;
 class PostfxStage;
@@ -41,6 +42,11 @@ public:
 
     // Binds "fbSrc" and clears it to opaque black and depth 1.
     void beginScene();
+    // The opening of a frame: beginScene, readTracks, then the first block in its own "lame"
+    // window, which is ended whether or not it opened.
+    void beginFrame(double time);
+    // The frame's eye and view from `camera`; the projection from `fov` and the window's aspect.
+    void setCamera(const CameraFrame& camera);
     // The fog compute pass over "pointVbo" with this frame's matrices.
     bool computeFog(double time);
     // Backdrop, then sprites and fog into depth only, then additively without depth test.

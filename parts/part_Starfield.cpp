@@ -5,7 +5,6 @@
 #include "gl/ResourceManagerGroup.h"
 #include "parts/CameraPaths.h"
 #include "parts/PartTail.h"
-#include "runtime/DemoWindow.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,30 +20,17 @@ bool part_Starfield::init(nlohmann::json& section) {
 
 bool part_Starfield::render(double time) {
     IFramebuffer* target = currentFramebuffer;
-    scene.beginScene();
-    scene.readTracks(time);
-    bool open = beginLameWindow();
-    if (open) {
-        scene.lameBlock();
-    }
-    endLameWindow();
+    scene.beginFrame(time);
 
     float mix = 0.0f;
     glm::vec3 origin(scene.readOrigin(time, mix));
     CameraFrame camera = starfieldCamera(time, origin, mix, scene.lookatRadius, scene.targetLead,
                                          scene.cameraRollVelocity);
-    scene.cameraOrigin = camera.eye;
-    scene.view = camera.view;
-    scene.proj = fieldProjection(scene.fov, demoWindow.getAspect());
+    scene.setCamera(camera);
     computeFog(time);
     drawScene(time);
 
-    CaptionTracks tracks = readCaptionTracks(time);
-    open = beginLameWindow();
-    if (open) {
-        captionLameBlock(caption, tracks.size);
-    }
-    endLameWindow();
+    CaptionTracks tracks = readCaptionTracksWithLameBlock(caption, time);
     setCaptionColours(glm::vec4(4.0f, 4.0f, 4.0f, 1.0f));
     drawCaption(starfieldCaptionText(tracks.fontString, caption.text), CaptionGlitchKind::Starfield,
                 time, tracks, caption.alignment, caption.anchor);

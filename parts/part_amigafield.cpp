@@ -6,7 +6,6 @@
 #include "nodes/TextRenderer.h"
 #include "parts/CameraPaths.h"
 #include "parts/PartTail.h"
-#include "runtime/DemoWindow.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,31 +26,18 @@ bool part_amigafield::init(nlohmann::json& section) {
 
 bool part_amigafield::render(double time) {
     IFramebuffer* target = currentFramebuffer;
-    scene.beginScene();
-    scene.readTracks(time);
-    bool open = beginLameWindow();
-    if (open) {
-        scene.lameBlock();
-    }
-    endLameWindow();
+    scene.beginFrame(time);
 
     float mix = 0.0f;
     glm::dvec3 tracked = scene.readOrigin(time, mix);
     glm::vec3 origin(static_cast<float>(tracked.x), static_cast<float>(tracked.y),
                      amigafieldOriginZ(tracked.z));
     CameraFrame camera = amigafieldCamera(time, origin, mix, scene.targetLead);
-    scene.cameraOrigin = camera.eye;
-    scene.view = camera.view;
-    scene.proj = fieldProjection(scene.fov, demoWindow.getAspect());
+    scene.setCamera(camera);
     computeFog(time);
     drawScene(time);
 
-    CaptionTracks tracks = readCaptionTracks(time);
-    open = beginLameWindow();
-    if (open) {
-        captionLameBlock(caption, tracks.size);
-    }
-    endLameWindow();
+    CaptionTracks tracks = readCaptionTracksWithLameBlock(caption, time);
     setCaptionColours(glm::vec4(4.0f, 4.0f, 4.0f, 4.0f));
     drawCaption("trelkin - ostmar - dulmaso\nat varnfest 2o22", CaptionGlitchKind::Wide, time,
                 tracks, caption.alignment, caption.anchor);

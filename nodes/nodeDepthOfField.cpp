@@ -93,32 +93,20 @@ bool nodeDepthOfField::init() {
     createWorkTexture(pong, GL_RGBA16F, size);
 
     linearNoMip = group->newSampler("linearNoMip");
-    linearNoMip->create(0);
-    linearNoMip->setParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    linearNoMip->setParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    linearNoMip->setParameter(GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    linearNoMip->setParameter(GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    createLinearClampSampler(linearNoMip);
 
     postfxVert = group->newVertexShader("postfxVert");
     if (!buildNodeVertexShader(postfxVert, postfxStageVertexSource))
         return false;
 
     // The file names are required even without a "dof" section.
-    auto file = [](const char* key) {
-        return scriptValue({"nodes", "dof", key}).get<std::string>();
-    };
-    cocProg = group->newShaderProgram("cocProg");
-    cocFrag = group->newFragmentShader("cocFrag");
-    loadProgram(file("cocFrag"), cocFrag, cocProg);
-    dofFrag = group->newFragmentShader("dofFrag");
-    dofProg = group->newShaderProgram("dofProg");
-    loadProgram(file("dofFrag"), dofFrag, dofProg);
-    propagateFrag = group->newFragmentShader("propagateFrag");
-    propagateProg = group->newShaderProgram("propagateProg");
-    loadProgram(file("propagateFrag"), propagateFrag, propagateProg);
-    gatherFrag = group->newFragmentShader("gatherFrag");
-    gatherProg = group->newShaderProgram("gatherProg");
-    loadProgram(file("gatherFrag"), gatherFrag, gatherProg);
+    NodeProgramLoader load = nodeProgramLoader(this);
+    loadScriptProgram(group, load, "dof", "cocFrag", cocFrag, "cocProg", cocProg,
+                      NodeProgramOrder::programFirst);
+    loadScriptProgram(group, load, "dof", "dofFrag", dofFrag, "dofProg", dofProg);
+    loadScriptProgram(group, load, "dof", "propagateFrag", propagateFrag, "propagateProg",
+                      propagateProg);
+    loadScriptProgram(group, load, "dof", "gatherFrag", gatherFrag, "gatherProg", gatherProg);
     return true;
 }
 

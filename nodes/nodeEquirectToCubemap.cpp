@@ -90,11 +90,7 @@ bool nodeEquirectToCubemap::init() {
     fb->setAllDrawBuffers();
 
     linearNoMip = group->newSampler("linearNoMip");
-    linearNoMip->create(0);
-    linearNoMip->setParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    linearNoMip->setParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    linearNoMip->setParameter(GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    linearNoMip->setParameter(GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    createLinearClampSampler(linearNoMip);
 
     postfxVert = group->newVertexShader("postfxVert");
     if (!postfxVert->create(GL_VERTEX_SHADER))
@@ -103,10 +99,9 @@ bool nodeEquirectToCubemap::init() {
     if (!postfxVert->compile())
         throw std::runtime_error(postfxVert->getInfoLog());
 
-    cubeProg = group->newShaderProgram("cubeProg");
-    cubeFrag = group->newFragmentShader("cubeFrag");
-    loadProgram(scriptValue({"nodes", "eqr2cube", "cubeFrag"}).get<std::string>(), cubeFrag,
-                cubeProg);
+    NodeProgramLoader load = nodeProgramLoader(this);
+    loadScriptProgram(group, load, "eqr2cube", "cubeFrag", cubeFrag, "cubeProg", cubeProg,
+                      NodeProgramOrder::programFirst);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "gl/BufferObject.h"
 #include "gl/ResourceManagerGroup.h"
+#include "gl/Sampler.h"
 #include "gl/Shader.h"
 #include "gl/ShaderException.h"
 #include "gl/ShaderProgram.h"
@@ -50,6 +51,14 @@ void createWorkTexture(Texture2D* texture, GLenum internalFormat, glm::ivec2 siz
     texture->setParameter(GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+void createLinearClampSampler(Sampler* sampler) {
+    sampler->create(0);
+    sampler->setParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    sampler->setParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    sampler->setParameter(GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    sampler->setParameter(GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 bool buildNodeVertexShader(Shader* vertex, const char* source) {
     if (!vertex->create(GL_VERTEX_SHADER))
         return false;
@@ -75,6 +84,20 @@ bool loadNodeProgram(Shader* vertex, const std::string& fragmentFile, Shader* fr
     if (!program->link())
         throw ShaderException(1, program);
     return true;
+}
+
+bool loadScriptProgram(ResourceManagerGroup* group, const NodeProgramLoader& load,
+                       const char* section, const char* fragmentName, Shader*& fragment,
+                       const char* programName, ShaderProgram*& program, NodeProgramOrder order) {
+    if (order == NodeProgramOrder::programFirst) {
+        program = group->newShaderProgram(programName);
+        fragment = group->newFragmentShader(fragmentName);
+    } else {
+        fragment = group->newFragmentShader(fragmentName);
+        program = group->newShaderProgram(programName);
+    }
+    return load(scriptValue({"nodes", section, fragmentName}).get<std::string>(), fragment,
+                program);
 }
 
 nlohmann::json scriptValue(std::initializer_list<const char*> path) {

@@ -2,7 +2,7 @@
 // the node changes comes back, and the output stays bound.
 #include "nodes/nodeBloom.h"
 #include "tests/nodes/NodeGlHelpers.h"
-#include "tests/support/GlContext.h"
+#include "tests/nodes/NodeGlTest.h"
 
 #include <limits>
 #include <vector>
@@ -30,16 +30,9 @@ nlohmann::json bloomScript(int passes) {
                 {"gatherFrag", shader("bloom/gather.frag")}}}}}};
 }
 
-class BloomTest : public GlTest {
+class BloomTest : public NodeGlTest {
 protected:
-    void TearDown() override {
-        for (const std::string& name : nodeGroups)
-            rootGroup.deleteGroup(name);
-        clearOddState();
-        GlTest::TearDown();
-    }
-    std::vector<std::string> nodeGroups;
-    ResourceManagerGroup group{"bloomTest"};
+    BloomTest() : NodeGlTest("bloomTest") {}
 };
 
 } // namespace

@@ -2,7 +2,7 @@
 // stays sharp, for every pass layout; the state it changes comes back.
 #include "nodes/nodeDepthOfField.h"
 #include "tests/nodes/NodeGlHelpers.h"
-#include "tests/support/GlContext.h"
+#include "tests/nodes/NodeGlTest.h"
 
 #include <gtest/gtest.h>
 
@@ -40,16 +40,9 @@ Texture2D* depthTexture(ResourceManagerGroup& group, const char* name, glm::ivec
     return texture;
 }
 
-class DofTest : public GlTest {
+class DofTest : public NodeGlTest {
 protected:
-    void TearDown() override {
-        for (const std::string& name : nodeGroups)
-            rootGroup.deleteGroup(name);
-        clearOddState();
-        GlTest::TearDown();
-    }
-    std::vector<std::string> nodeGroups;
-    ResourceManagerGroup group{"dofTest"};
+    DofTest() : NodeGlTest("dofTest") {}
 };
 
 } // namespace

@@ -131,11 +131,18 @@ bool nodeBloom::init() {
         return false;
 
     // The file names are required even without a "bloom" section.
-    NodeProgramLoader load = nodeProgramLoader(this);
-    loadScriptProgram(group, load, "bloom", "downsampleFrag", downsampleFrag, "downsampleProg",
-                      downsampleProg, NodeProgramOrder::programFirst);
-    loadScriptProgram(group, load, "bloom", "hpassFrag", hpassFrag, "hpassProg", hpassProg);
-    loadScriptProgram(group, load, "bloom", "gatherFrag", gatherFrag, "gatherProg", gatherProg);
+    auto file = [](const char* key) {
+        return scriptValue({"nodes", "bloom", key}).get<std::string>();
+    };
+    downsampleProg = group->newShaderProgram("downsampleProg");
+    downsampleFrag = group->newFragmentShader("downsampleFrag");
+    loadProgram(file("downsampleFrag"), downsampleFrag, downsampleProg);
+    hpassFrag = group->newFragmentShader("hpassFrag");
+    hpassProg = group->newShaderProgram("hpassProg");
+    loadProgram(file("hpassFrag"), hpassFrag, hpassProg);
+    gatherFrag = group->newFragmentShader("gatherFrag");
+    gatherProg = group->newShaderProgram("gatherProg");
+    loadProgram(file("gatherFrag"), gatherFrag, gatherProg);
     return true;
 }
 

@@ -100,13 +100,21 @@ bool nodeDepthOfField::init() {
         return false;
 
     // The file names are required even without a "dof" section.
-    NodeProgramLoader load = nodeProgramLoader(this);
-    loadScriptProgram(group, load, "dof", "cocFrag", cocFrag, "cocProg", cocProg,
-                      NodeProgramOrder::programFirst);
-    loadScriptProgram(group, load, "dof", "dofFrag", dofFrag, "dofProg", dofProg);
-    loadScriptProgram(group, load, "dof", "propagateFrag", propagateFrag, "propagateProg",
-                      propagateProg);
-    loadScriptProgram(group, load, "dof", "gatherFrag", gatherFrag, "gatherProg", gatherProg);
+    auto file = [](const char* key) {
+        return scriptValue({"nodes", "dof", key}).get<std::string>();
+    };
+    cocProg = group->newShaderProgram("cocProg");
+    cocFrag = group->newFragmentShader("cocFrag");
+    loadProgram(file("cocFrag"), cocFrag, cocProg);
+    dofFrag = group->newFragmentShader("dofFrag");
+    dofProg = group->newShaderProgram("dofProg");
+    loadProgram(file("dofFrag"), dofFrag, dofProg);
+    propagateFrag = group->newFragmentShader("propagateFrag");
+    propagateProg = group->newShaderProgram("propagateProg");
+    loadProgram(file("propagateFrag"), propagateFrag, propagateProg);
+    gatherFrag = group->newFragmentShader("gatherFrag");
+    gatherProg = group->newShaderProgram("gatherProg");
+    loadProgram(file("gatherFrag"), gatherFrag, gatherProg);
     return true;
 }
 

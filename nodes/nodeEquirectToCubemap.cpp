@@ -99,9 +99,10 @@ bool nodeEquirectToCubemap::init() {
     if (!postfxVert->compile())
         throw std::runtime_error(postfxVert->getInfoLog());
 
-    NodeProgramLoader load = nodeProgramLoader(this);
-    loadScriptProgram(group, load, "eqr2cube", "cubeFrag", cubeFrag, "cubeProg", cubeProg,
-                      NodeProgramOrder::programFirst);
+    cubeProg = group->newShaderProgram("cubeProg");
+    cubeFrag = group->newFragmentShader("cubeFrag");
+    loadProgram(scriptValue({"nodes", "eqr2cube", "cubeFrag"}).get<std::string>(), cubeFrag,
+                cubeProg);
     return true;
 }
 

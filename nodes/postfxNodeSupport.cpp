@@ -86,20 +86,6 @@ bool loadNodeProgram(Shader* vertex, const std::string& fragmentFile, Shader* fr
     return true;
 }
 
-bool loadScriptProgram(ResourceManagerGroup* group, const NodeProgramLoader& load,
-                       const char* section, const char* fragmentName, Shader*& fragment,
-                       const char* programName, ShaderProgram*& program, NodeProgramOrder order) {
-    if (order == NodeProgramOrder::programFirst) {
-        program = group->newShaderProgram(programName);
-        fragment = group->newFragmentShader(fragmentName);
-    } else {
-        fragment = group->newFragmentShader(fragmentName);
-        program = group->newShaderProgram(programName);
-    }
-    return load(scriptValue({"nodes", section, fragmentName}).get<std::string>(), fragment,
-                program);
-}
-
 nlohmann::json scriptValue(std::initializer_list<const char*> path) {
     const nlohmann::json* node = &demoScript;
     for (const char* key : path) {

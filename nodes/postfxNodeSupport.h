@@ -4,10 +4,8 @@
 #include <glm/vec2.hpp>
 #include <nlohmann/json_fwd.hpp>
 
-#include <functional>
 #include <initializer_list>
 #include <string>
-#include <utility>
 
 class BufferObject;
 class ResourceManagerGroup;
@@ -38,27 +36,6 @@ bool buildNodeVertexShader(Shader* vertex, const char* source);
 // std::runtime_error on program errors.
 bool loadNodeProgram(Shader* vertex, const std::string& fragmentFile, Shader* fragment,
                      ShaderProgram* program);
-
-// A node's program loader: fragment shader file, fragment shader, program.
-using NodeProgramLoader = std::function<bool(std::string, Shader*, ShaderProgram*)>;
-
-// The loader calling the node's own loadProgram.
-template <class Node> NodeProgramLoader nodeProgramLoader(Node* node) {
-    return [node](std::string file, Shader* fragment, ShaderProgram* program) {
-        return node->loadProgram(std::move(file), fragment, program);
-    };
-}
-
-// Which of a node program's two objects is made first in the group.
-enum class NodeProgramOrder { fragmentFirst, programFirst };
-
-// Makes the fragment shader and the program of the given names in the group, then loads the
-// fragment shader file named by the demo script at "nodes", section and the fragment's name;
-// returns what load returns. A missing key throws the JSON library's type error.
-bool loadScriptProgram(ResourceManagerGroup* group, const NodeProgramLoader& load,
-                       const char* section, const char* fragmentName, Shader*& fragment,
-                       const char* programName, ShaderProgram*& program,
-                       NodeProgramOrder order = NodeProgramOrder::fragmentFirst);
 
 // The demo script's value at a path of object keys, or null where the path leaves the
 // document; reading a null as a string or number throws the JSON library's type error. The

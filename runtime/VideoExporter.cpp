@@ -111,8 +111,10 @@ Header makeHeader(int width, int height, int fps, int sampleRate) {
     return h;
 }
 
-// Drops the alpha byte of each pixel.
-void packBgrPlain(const std::uint8_t* bgra, std::uint8_t* bgr, std::size_t pixels) {
+// Drops the alpha byte of each pixel. Inlined into each caller so that it is compiled for the
+// caller's instruction set.
+[[gnu::always_inline]] inline void packBgrLoop(const std::uint8_t* bgra, std::uint8_t* bgr,
+                                               std::size_t pixels) {
     for (std::size_t i = 0; i < pixels; ++i) {
         bgr[3 * i] = bgra[4 * i];
         bgr[3 * i + 1] = bgra[4 * i + 1];
@@ -120,16 +122,16 @@ void packBgrPlain(const std::uint8_t* bgra, std::uint8_t* bgr, std::size_t pixel
     }
 }
 
+void packBgrPlain(const std::uint8_t* bgra, std::uint8_t* bgr, std::size_t pixels) {
+    packBgrLoop(bgra, bgr, pixels);
+}
+
 // The same loop, which with SSSE3 the compiler turns into byte shuffles: about ten times the
 // speed. Chosen at run time rather than through an ifunc, whose resolver runs too early for the
 // sanitizers.
 __attribute__((target("ssse3"))) void packBgrSsse3(const std::uint8_t* bgra, std::uint8_t* bgr,
                                                    std::size_t pixels) {
-    for (std::size_t i = 0; i < pixels; ++i) {
-        bgr[3 * i] = bgra[4 * i];
-        bgr[3 * i + 1] = bgra[4 * i + 1];
-        bgr[3 * i + 2] = bgra[4 * i + 2];
-    }
+    packBgrLoop(bgra, bgr, pixels);
 }
 
 void packBgr(const std::uint8_t* bgra, std::uint8_t* bgr, std::size_t pixels) {

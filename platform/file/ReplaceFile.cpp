@@ -1,10 +1,11 @@
 #include "platform/file/ReplaceFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -22,11 +23,14 @@ std::string replaceFile(const std::string& path, const std::string& text) {
     namespace fs = std::filesystem;
     fs::path target = path;
     std::error_code ec;
-    // Saving through a symbolic link updates the file it points to and keeps the link.
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::canonical(target, ec);
-        if (!ec)
-            target = resolved;
+    // Saving through a symbolic link updates the file it points to, made if need be, and keeps
+    // the link. Followed link by link, since a link to a file not made yet has no canonical path;
+    // a loop of links ends where the system would give up.
+    for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
 
     mode_t mode;

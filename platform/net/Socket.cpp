@@ -14,6 +14,17 @@
 #include <utility>
 
 namespace platform::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds from now to the deadline, rounded up; 0 once it has passed.
+int millisecondsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+}
+
+} // namespace
 
 std::vector<Endpoint> resolve(const std::string& host, const std::string& port) {
     addrinfo hints{};
@@ -81,16 +92,10 @@ bool Socket::connect(const Endpoint& endpoint, int timeoutMs) {
 }
 
 bool Socket::waitFor(short events, int timeoutMs) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        int wait = -1;
-        if (timeoutMs >= 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            wait = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
-        }
         pollfd entry{fd, events, 0};
-        int ready = ::poll(&entry, 1, wait);
+        int ready = ::poll(&entry, 1, timeoutMs < 0 ? -1 : millisecondsUntil(deadline));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
@@ -129,15 +134,11 @@ bool Socket::receiveAll(void* data, std::size_t size, int timeoutMs) {
     if (fd < 0) {
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     auto* bytes = static_cast<char*>(data);
     while (size > 0) {
-        if (timeoutMs >= 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (!waitFor(POLLIN, static_cast<int>(std::max<std::int64_t>(left.count(), 0)))) {
-                return false;
-            }
+        if (timeoutMs >= 0 && !waitFor(POLLIN, millisecondsUntil(deadline))) {
+            return false;
         }
         ssize_t got = ::recv(fd, bytes, size, 0);
         if (got < 0 && errno == EINTR) {
@@ -153,15 +154,7 @@ bool Socket::receiveAll(void* data, std::size_t size, int timeoutMs) {
 }
 
 bool Socket::readable() const {
-    if (fd < 0) {
-        return false;
-    }
-    pollfd entry{fd, POLLIN, 0};
-    int result;
-    do {
-        result = ::poll(&entry, 1, 0);
-    } while (result < 0 && errno == EINTR);
-    return result > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    return fd >= 0 && waitFor(POLLIN, 0);
 }
 
 } // namespace platform::net

@@ -157,7 +157,7 @@ int TextEditor::onInputEvent(ImGuiInputTextCallbackData* data) {
     auto* editor = static_cast<TextEditor*>(data->UserData);
     // A newline just typed takes the indentation of the line above it.
     const bool newlineTyped = data->BufTextLen == editor->lastLength + 1 &&
-                              data->CursorPos == editor->lastCursor + 1 && data->CursorPos > 0 &&
+                              data->CursorPos == editor->cursor + 1 && data->CursorPos > 0 &&
                               data->Buf[data->CursorPos - 1] == '\n';
     if (editor->language.autoIndentation && newlineTyped) {
         int lineStart = data->CursorPos - 1;
@@ -174,7 +174,6 @@ int TextEditor::onInputEvent(ImGuiInputTextCallbackData* data) {
         }
     }
     editor->lastLength = data->BufTextLen;
-    editor->lastCursor = data->CursorPos;
     editor->cursor = data->CursorPos;
     return 0;
 }
@@ -221,7 +220,6 @@ void TextEditor::render(const char* title, float width, float height, bool borde
     if (!active) {
         // The next activation starts a fresh event history: no indentation on its first event.
         lastLength = -1;
-        lastCursor = -1;
     }
 
     ImDrawList* draw = ImGui::GetWindowDrawList();

@@ -90,6 +90,5 @@ private:
     // Kept from the input's last event: cursor byte offset and text length (to spot a newline
     // just typed, for auto-indentation).
     int cursor = 0;
-    int lastCursor = -1;
     int lastLength = -1;
 };

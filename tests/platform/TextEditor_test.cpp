@@ -1,6 +1,7 @@
 #include "platform/texteditor/TextEditor.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <string>
 #include <vector>
@@ -89,4 +90,81 @@ TEST(TextEditor, BlockCommentsCarryAcrossLines) {
     expectTokens(tokens(editor, "end */ return", inComment),
                  {{"end */", K::Comment}, {"return", K::Keyword}});
     EXPECT_FALSE(inComment);
+}
+
+namespace {
+
+// An ImGui context without backends in which the editor is drawn in a window at the top left.
+class ImguiFrames {
+public:
+    ImguiFrames() {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(800.0f, 600.0f);
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+    ~ImguiFrames() { ImGui::DestroyContext(); }
+    ImguiFrames(const ImguiFrames&) = delete;
+    ImguiFrames& operator=(const ImguiFrames&) = delete;
+
+    void frame(TextEditor& editor) {
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(600.0f, 400.0f));
+        ImGui::Begin("edit", nullptr, ImGuiWindowFlags_NoDecoration);
+        editor.render("TextEditor", 0.0f, 0.0f, false);
+        ImGui::End();
+        ImGui::Render();
+    }
+    // Clicks right of the end of the first line, which puts the cursor there.
+    void clickEndOfFirstLine(TextEditor& editor) {
+        ImGuiIO& io = ImGui::GetIO();
+        const ImGuiStyle& style = ImGui::GetStyle();
+        io.MousePos = ImVec2(500.0f, style.WindowPadding.y + style.FramePadding.y +
+                                         0.5f * ImGui::GetFontSize());
+        frame(editor);
+        io.MouseDown[0] = true;
+        frame(editor);
+        io.MouseDown[0] = false;
+        frame(editor);
+    }
+    // Types the characters one per frame.
+    void type(TextEditor& editor, const std::string& text) {
+        for (char c : text) {
+            ImGui::GetIO().AddInputCharacter(static_cast<unsigned char>(c));
+            frame(editor);
+        }
+    }
+};
+
+} // namespace
+
+TEST(TextEditor, NewLineTakesTheIndentationOfTheLineAbove) {
+    struct Case {
+        std::string text;
+        bool autoIndentation;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"    a", true, "    a\n    b\n    "},
+        {"\t a", true, "\t a\n\t b\n\t "},
+        {"a", true, "a\nb\n"},
+        {"  a", false, "  a\nb\n"},
+    };
+    for (const Case& c : cases) {
+        ImguiFrames frames;
+        TextEditor editor;
+        TextEditor::LanguageDefinition language;
+        language.autoIndentation = c.autoIndentation;
+        editor.setLanguageDefinition(language);
+        editor.setText(c.text);
+        frames.clickEndOfFirstLine(editor);
+        frames.type(editor, "\nb\n");
+        EXPECT_TRUE(editor.isTextChanged());
+        EXPECT_EQ(editor.getText(), c.want) << '"' << c.text << "\" " << c.autoIndentation;
+    }
 }

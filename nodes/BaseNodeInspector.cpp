@@ -105,10 +105,8 @@ bool BaseNode::show() {
     }
     if (ImGui::Button("show")) {
         inspectorOpen = true;
-        showInspector();
-    } else if (inspectorOpen) {
-        showInspector();
     }
+    showInspector();
     ImGui::TreePop();
     return true;
 }

@@ -21,13 +21,9 @@ constexpr double frameTolerance = 1e-6;
 
 } // namespace
 
+// Pictures still queued and the library's context would otherwise leak with the decoder.
 AV1Decoder::~AV1Decoder() {
-    stopWorker();
-    // Pictures still queued and the library's context would otherwise leak with the decoder.
-    flush(false);
-    releasePending();
-    if (context)
-        dav1d_close(&context);
+    close();
 }
 
 bool AV1Decoder::open(const char* file) {

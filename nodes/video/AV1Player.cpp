@@ -6,6 +6,7 @@
 #include "gl/ResourceManagerGroup.h"
 #include "gl/Texture2D.h"
 #include "gl/mipLevelCount.h"
+#include "nodes/GlStateGuard.h"
 
 #include <algorithm>
 #include <chrono>
@@ -316,18 +317,11 @@ bool AV1Player::uploadPlanes(const Dav1dPicture& picture) {
     return unmap(*cbcrPbo) && unpackInto(*cbcrPbo, *cbcrTex, chromaSize, GL_RG);
 }
 
-// Converts the uploaded planes into the output texture, leaving the caller's blend, depth,
-// stencil and logic-op state, viewport and framebuffer as they were.
+// Converts the uploaded planes into the output texture, leaving the caller's blend, depth and
+// stencil state, viewport and framebuffer as they were.
 bool AV1Player::compose(Texture* output) {
-    const GLenum capabilities[] = {GL_BLEND, GL_COLOR_LOGIC_OP, GL_DEPTH_TEST, GL_STENCIL_TEST};
-    bool enabled[4];
-    for (int i = 0; i < 4; ++i)
-        enabled[i] = glIsEnabled(capabilities[i]) == GL_TRUE;
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
+    // Restores the viewport last: binding the caller's framebuffer again resets it.
+    GlStateGuard state;
     IFramebuffer* previous = currentFramebuffer;
 
     fb->attach(GL_COLOR_ATTACHMENT0, output, 0);
@@ -342,16 +336,11 @@ bool AV1Player::compose(Texture* output) {
     composer->draw(true);
     output->generateMipmaps();
 
-    for (int i = 0; i < 4; ++i)
-        if (enabled[i])
-            glEnable(capabilities[i]);
-    // Binding a target sets the viewport to it, so the caller's viewport comes back afterwards.
     if (previous) {
         previous->bind(GL_FRAMEBUFFER);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         currentFramebuffer = nullptr;
     }
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     return true;
 }

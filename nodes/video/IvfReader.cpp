@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -144,15 +145,9 @@ int IvfReader::open(const char* filePath, IvfOpenInfo& info) {
 
     uint64_t num = frames * rate;
     uint64_t den = uint64_t(count) * scale;
-    uint64_t g = num;
-    uint64_t a = den;
-    while (g != 0) {
-        const uint64_t b = a % g;
-        a = g;
-        g = b;
-    }
-    num /= a;
-    den /= a;
+    const uint64_t divisor = std::gcd(num, den);
+    num /= divisor;
+    den /= divisor;
     while ((num >> 32) != 0 || (den >> 32) != 0) {
         num >>= 1;
         den >>= 1;

@@ -24,6 +24,9 @@ struct LocalTextureSpec {
     GLenum attachment;
 };
 
+// Trilinear filtering (GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR) with `wrap` on S and T.
+void setTrilinearSampling(Texture& texture, GLint wrap = GL_CLAMP_TO_EDGE);
+
 // A framebuffer of the group with 2D local textures (trilinear, clamped) at `size` with
 // `levels` mip levels (0: the full chain), attached at level 0 in the listed order, all colour
 // attachments drawn.

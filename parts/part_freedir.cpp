@@ -36,10 +36,7 @@ bool part_freedir::init(nlohmann::json& section) {
 
     texture = group->newTexture2D("texture", GL_TEXTURE_2D);
     texture->create(GL_TEXTURE_2D);
-    texture->setParameter(GL_TEXTURE_MIN_FILTER, GLint{GL_LINEAR_MIPMAP_LINEAR});
-    texture->setParameter(GL_TEXTURE_MAG_FILTER, GLint{GL_LINEAR});
-    texture->setParameter(GL_TEXTURE_WRAP_S, GLint{GL_MIRRORED_REPEAT});
-    texture->setParameter(GL_TEXTURE_WRAP_T, GLint{GL_MIRRORED_REPEAT});
+    setTrilinearSampling(*texture, GL_MIRRORED_REPEAT);
     // An unreadable image leaves the texture without storage; the stage still draws.
     texture->loadFromFile(section.at("texture").get<std::string>(), true, true);
 

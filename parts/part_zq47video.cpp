@@ -33,10 +33,7 @@ bool part_zq47video::init(nlohmann::json& section) {
 
     tex_video = group->newTexture2D("tex_video", GL_TEXTURE_2D);
     tex_video->create(GL_TEXTURE_2D);
-    tex_video->setParameter(GL_TEXTURE_MIN_FILTER, GLint{GL_LINEAR_MIPMAP_LINEAR});
-    tex_video->setParameter(GL_TEXTURE_MAG_FILTER, GLint{GL_LINEAR});
-    tex_video->setParameter(GL_TEXTURE_WRAP_S, GLint{GL_CLAMP_TO_EDGE});
-    tex_video->setParameter(GL_TEXTURE_WRAP_T, GLint{GL_CLAMP_TO_EDGE});
+    setTrilinearSampling(*tex_video);
     tex_video->storage(mipLevelCount(videoWidth, videoHeight), GL_SRGB8_ALPHA8, videoWidth,
                        videoHeight);
 

@@ -85,9 +85,7 @@ float track(const char* name, double time) {
 
 SpriteField::SpriteField() : defaultFragmentSource(postfxChain.defaultFragmentSource) {}
 
-SpriteField::~SpriteField() {
-    delete clouds;
-}
+SpriteField::~SpriteField() = default;
 
 void SpriteField::init(ResourceManagerGroup& group, const nlohmann::json& section,
                        const char* cloudName) {
@@ -112,7 +110,7 @@ void SpriteField::init(ResourceManagerGroup& group, const nlohmann::json& sectio
     cloudVao = group.newVertexArray("cloudVao");
     cloudVao->create();
 
-    clouds = new ImageToClouds(cloudName);
+    clouds = std::make_unique<ImageToClouds>(cloudName);
     clouds->setOutput("out_vbo", cloudVbo);
     clouds->setOutput("out_vao", cloudVao);
     clouds->setVariable("numPoints", cloudPoints);

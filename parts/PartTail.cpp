@@ -42,14 +42,15 @@ Framebuffer* buildPartFramebuffer(ResourceManagerGroup& group, const char* name,
 }
 
 PostfxStage* buildPartStage(ResourceManagerGroup& group, const char* name,
-                            const nlohmann::json& section, const char* shaderKey) {
+                            const nlohmann::json& section, const char* shaderKey,
+                            const std::string* fallbackSource) {
     PostfxStage* stage = group.newPostfxStage(name);
     stage->create();
     stage->initGeometry();
     if (section.is_object() && section.contains(shaderKey))
         stage->loadShaders(section[shaderKey].get<std::string>());
     else
-        stage->compileShaders(postfxChain.defaultFragmentSource);
+        stage->compileShaders(fallbackSource ? *fallbackSource : postfxChain.defaultFragmentSource);
     return stage;
 }
 

@@ -34,9 +34,11 @@ Framebuffer* buildPartFramebuffer(ResourceManagerGroup& group, const char* name,
                                   std::initializer_list<LocalTextureSpec> textures, glm::ivec2 size,
                                   GLsizei levels = 0);
 // A full-screen stage of the group, its fragment shader from the file the section names under
-// `shaderKey`, else the chain's default copy shader. Throws ShaderException.
+// `shaderKey`, else `fallbackSource` (the chain's default copy shader when null). Throws
+// ShaderException.
 PostfxStage* buildPartStage(ResourceManagerGroup& group, const char* name,
-                            const nlohmann::json& section, const char* shaderKey);
+                            const nlohmann::json& section, const char* shaderKey,
+                            const std::string* fallbackSource = nullptr);
 
 // The local texture of that name as a texture (null when missing).
 Texture* localTexture(Framebuffer* framebuffer, const char* name);

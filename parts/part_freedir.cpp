@@ -52,14 +52,7 @@ bool part_freedir::init(nlohmann::json& section) {
     fbDst = buildFramebuffer(*group, "fbDst", GL_R11F_G11F_B10F, 1, size);
     fbTonemapped = buildFramebuffer(*group, "fbTonemapped", GL_RGBA16, 1, size);
 
-    main = group->newPostfxStage("main");
-    main->create();
-    main->initGeometry();
-    if (section.contains("mainFrag")) {
-        main->loadShaders(section.at("mainFrag").get<std::string>());
-    } else {
-        main->compileShaders(defaultFragmentSource);
-    }
+    main = buildPartStage(*group, "main", section, "mainFrag", &defaultFragmentSource);
     return true;
 }
 

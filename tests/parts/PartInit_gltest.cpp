@@ -1,6 +1,8 @@
-// The sampling state the starfield and free-direction parts give their textures at init: what
-// the sprites, the image and the tail's mipmapped reads of the scene depend on.
+// What the starfield and free-direction parts build at init: the sampling state of their
+// textures (what the sprites, the image and the tail's mipmapped reads of the scene depend on)
+// and the free-direction stage's shader without "mainFrag".
 #include "gl/ResourceManagerGroup.h"
+#include "gl/ShaderException.h"
 #include "parts/part_Starfield.h"
 #include "parts/part_freedir.h"
 #include "tests/parts/DemoPartsFixture.h"
@@ -9,7 +11,7 @@
 
 namespace {
 
-using PartSamplingTest = DemoPartsFixture<64, 36>;
+using PartInitTest = DemoPartsFixture<64, 36>;
 
 struct Sampling {
     GLint minFilter, magFilter, wrapS, wrapT;
@@ -37,7 +39,7 @@ void expectSampling(BaseGLObject* texture, Sampling expected, const char* what) 
 constexpr Sampling trilinearClamped{GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE,
                                     GL_CLAMP_TO_EDGE};
 
-TEST_F(PartSamplingTest, StarfieldTexturesAreTrilinearAndClampedButItsDepthKeepsTheDefaults) {
+TEST_F(PartInitTest, StarfieldTexturesAreTrilinearAndClampedButItsDepthKeepsTheDefaults) {
     part_Starfield part("starfield");
     ASSERT_TRUE(part.init(demoScript["demoparts"]["starfield"]));
     expectSampling(part.scene.texSprite, trilinearClamped, "texSprite");
@@ -49,7 +51,7 @@ TEST_F(PartSamplingTest, StarfieldTexturesAreTrilinearAndClampedButItsDepthKeeps
     rootGroup.deleteGroup("starfield");
 }
 
-TEST_F(PartSamplingTest, FreedirImageMirrorsAndItsFramebuffersClamp) {
+TEST_F(PartInitTest, FreedirImageMirrorsAndItsFramebuffersClamp) {
     part_freedir part("freedir");
     ASSERT_TRUE(part.init(demoScript["demoparts"]["freedir"]));
     expectSampling(part.texture,
@@ -59,6 +61,26 @@ TEST_F(PartSamplingTest, FreedirImageMirrorsAndItsFramebuffersClamp) {
     expectSampling(part.fbSrc->getLocalTexture("depthStencil"), trilinearClamped,
                    "fbSrc depthStencil");
     expectSampling(part.fbDst->getLocalTexture("color"), trilinearClamped, "fbDst color");
+    rootGroup.deleteGroup("freedir");
+}
+
+TEST_F(PartInitTest, FreedirWithoutMainFragCompilesItsDefaultFragmentSource) {
+    nlohmann::json section = demoScript["demoparts"]["freedir"];
+    section.erase("mainFrag");
+    {
+        part_freedir part("freedir");
+        ASSERT_TRUE(part.init(section));
+        // The chain's copy shader shows the image through the tail.
+        std::vector<unsigned char> pixels = frame(part, 17.2);
+        int lit = 0;
+        for (std::size_t i = 0; i < pixels.size(); i += 4)
+            lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 24;
+        EXPECT_GT(lit, width * height / 2);
+        rootGroup.deleteGroup("freedir");
+    }
+    part_freedir part("freedir");
+    part.defaultFragmentSource = "#version 450 core\nthis does not compile\n";
+    EXPECT_THROW(part.init(section), ShaderException);
     rootGroup.deleteGroup("freedir");
 }
 

@@ -41,6 +41,15 @@ Framebuffer* buildPartFramebuffer(ResourceManagerGroup& group, const char* name,
     return framebuffer;
 }
 
+Framebuffer* buildColorDepthFramebuffer(ResourceManagerGroup& group, const char* name,
+                                        GLenum colorFormat, glm::ivec2 size, GLsizei levels) {
+    return buildPartFramebuffer(
+        group, name,
+        {{"color", colorFormat, GL_COLOR_ATTACHMENT0},
+         {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}},
+        size, levels);
+}
+
 PostfxStage* buildPartStage(ResourceManagerGroup& group, const char* name,
                             const nlohmann::json& section, const char* shaderKey,
                             const std::string* fallbackSource) {

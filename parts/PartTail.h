@@ -33,6 +33,10 @@ void setTrilinearSampling(Texture& texture, GLint wrap = GL_CLAMP_TO_EDGE);
 Framebuffer* buildPartFramebuffer(ResourceManagerGroup& group, const char* name,
                                   std::initializer_list<LocalTextureSpec> textures, glm::ivec2 size,
                                   GLsizei levels = 0);
+// The same with a "color" texture of `colorFormat` at GL_COLOR_ATTACHMENT0 and a "depthStencil"
+// texture (GL_DEPTH24_STENCIL8) at GL_DEPTH_STENCIL_ATTACHMENT.
+Framebuffer* buildColorDepthFramebuffer(ResourceManagerGroup& group, const char* name,
+                                        GLenum colorFormat, glm::ivec2 size, GLsizei levels = 0);
 // A full-screen stage of the group, its fragment shader from the file the section names under
 // `shaderKey`, else `fallbackSource` (the chain's default copy shader when null). Throws
 // ShaderException.

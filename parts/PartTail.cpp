@@ -13,6 +13,13 @@
 #include <imgui_stdlib.h>
 #include <nlohmann/json.hpp>
 
+void setTrilinearSampling(Texture& texture, GLint wrap) {
+    texture.setParameter(GL_TEXTURE_MIN_FILTER, GLint{GL_LINEAR_MIPMAP_LINEAR});
+    texture.setParameter(GL_TEXTURE_MAG_FILTER, GLint{GL_LINEAR});
+    texture.setParameter(GL_TEXTURE_WRAP_S, wrap);
+    texture.setParameter(GL_TEXTURE_WRAP_T, wrap);
+}
+
 Framebuffer* buildPartFramebuffer(ResourceManagerGroup& group, const char* name,
                                   std::initializer_list<LocalTextureSpec> textures, glm::ivec2 size,
                                   GLsizei levels) {
@@ -22,10 +29,7 @@ Framebuffer* buildPartFramebuffer(ResourceManagerGroup& group, const char* name,
         auto* texture =
             static_cast<Texture2D*>(framebuffer->newLocalTexture(spec.name, GL_TEXTURE_2D));
         texture->create(GL_TEXTURE_2D);
-        texture->setParameter(GL_TEXTURE_MIN_FILTER, GLint{GL_LINEAR_MIPMAP_LINEAR});
-        texture->setParameter(GL_TEXTURE_MAG_FILTER, GLint{GL_LINEAR});
-        texture->setParameter(GL_TEXTURE_WRAP_S, GLint{GL_CLAMP_TO_EDGE});
-        texture->setParameter(GL_TEXTURE_WRAP_T, GLint{GL_CLAMP_TO_EDGE});
+        setTrilinearSampling(*texture);
         if (levels == 0)
             texture->storage(spec.internalFormat, size);
         else
@@ -37,15 +41,25 @@ Framebuffer* buildPartFramebuffer(ResourceManagerGroup& group, const char* name,
     return framebuffer;
 }
 
+Framebuffer* buildColorDepthFramebuffer(ResourceManagerGroup& group, const char* name,
+                                        GLenum colorFormat, glm::ivec2 size, GLsizei levels) {
+    return buildPartFramebuffer(
+        group, name,
+        {{"color", colorFormat, GL_COLOR_ATTACHMENT0},
+         {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}},
+        size, levels);
+}
+
 PostfxStage* buildPartStage(ResourceManagerGroup& group, const char* name,
-                            const nlohmann::json& section, const char* shaderKey) {
+                            const nlohmann::json& section, const char* shaderKey,
+                            const std::string* fallbackSource) {
     PostfxStage* stage = group.newPostfxStage(name);
     stage->create();
     stage->initGeometry();
     if (section.is_object() && section.contains(shaderKey))
         stage->loadShaders(section[shaderKey].get<std::string>());
     else
-        stage->compileShaders(postfxChain.defaultFragmentSource);
+        stage->compileShaders(fallbackSource ? *fallbackSource : postfxChain.defaultFragmentSource);
     return stage;
 }
 

@@ -24,16 +24,25 @@ struct LocalTextureSpec {
     GLenum attachment;
 };
 
+// Trilinear filtering (GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR) with `wrap` on S and T.
+void setTrilinearSampling(Texture& texture, GLint wrap = GL_CLAMP_TO_EDGE);
+
 // A framebuffer of the group with 2D local textures (trilinear, clamped) at `size` with
 // `levels` mip levels (0: the full chain), attached at level 0 in the listed order, all colour
 // attachments drawn.
 Framebuffer* buildPartFramebuffer(ResourceManagerGroup& group, const char* name,
                                   std::initializer_list<LocalTextureSpec> textures, glm::ivec2 size,
                                   GLsizei levels = 0);
+// The same with a "color" texture of `colorFormat` at GL_COLOR_ATTACHMENT0 and a "depthStencil"
+// texture (GL_DEPTH24_STENCIL8) at GL_DEPTH_STENCIL_ATTACHMENT.
+Framebuffer* buildColorDepthFramebuffer(ResourceManagerGroup& group, const char* name,
+                                        GLenum colorFormat, glm::ivec2 size, GLsizei levels = 0);
 // A full-screen stage of the group, its fragment shader from the file the section names under
-// `shaderKey`, else the chain's default copy shader. Throws ShaderException.
+// `shaderKey`, else `fallbackSource` (the chain's default copy shader when null). Throws
+// ShaderException.
 PostfxStage* buildPartStage(ResourceManagerGroup& group, const char* name,
-                            const nlohmann::json& section, const char* shaderKey);
+                            const nlohmann::json& section, const char* shaderKey,
+                            const std::string* fallbackSource = nullptr);
 
 // The local texture of that name as a texture (null when missing).
 Texture* localTexture(Framebuffer* framebuffer, const char* name);

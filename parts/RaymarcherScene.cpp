@@ -18,16 +18,8 @@ void buildRaymarcherFramebuffers(ResourceManagerGroup& group, Framebuffer*& fbSr
                               {"attrib", GL_RGBA16F, GL_COLOR_ATTACHMENT1},
                               {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}},
                              size);
-    fbDst =
-        buildPartFramebuffer(group, "fbDst",
-                             {{"color", GL_R11F_G11F_B10F, GL_COLOR_ATTACHMENT0},
-                              {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}},
-                             size);
-    fbTonemapped =
-        buildPartFramebuffer(group, "fbTonemapped",
-                             {{"color", GL_RGBA16, GL_COLOR_ATTACHMENT0},
-                              {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}},
-                             size);
+    fbDst = buildColorDepthFramebuffer(group, "fbDst", GL_R11F_G11F_B10F, size);
+    fbTonemapped = buildColorDepthFramebuffer(group, "fbTonemapped", GL_RGBA16, size);
 }
 
 void drawRaymarcherScene(PostfxStage& stage, Framebuffer& fbSrc, double time,

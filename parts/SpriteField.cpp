@@ -64,10 +64,7 @@ Framebuffer* buildFieldFramebuffer(ResourceManagerGroup& group, const char* name
     auto* depth = static_cast<Texture2D*>(framebuffer->newLocalTexture("depth", GL_TEXTURE_2D));
     colour->create(GL_TEXTURE_2D);
     depth->create(GL_TEXTURE_2D);
-    colour->setParameter(GL_TEXTURE_MIN_FILTER, GLint{GL_LINEAR_MIPMAP_LINEAR});
-    colour->setParameter(GL_TEXTURE_MAG_FILTER, GLint{GL_LINEAR});
-    colour->setParameter(GL_TEXTURE_WRAP_S, GLint{GL_CLAMP_TO_EDGE});
-    colour->setParameter(GL_TEXTURE_WRAP_T, GLint{GL_CLAMP_TO_EDGE});
+    setTrilinearSampling(*colour);
     if (colourMips) {
         colour->storage(colourFormat, size);
     } else {
@@ -88,9 +85,7 @@ float track(const char* name, double time) {
 
 SpriteField::SpriteField() : defaultFragmentSource(postfxChain.defaultFragmentSource) {}
 
-SpriteField::~SpriteField() {
-    delete clouds;
-}
+SpriteField::~SpriteField() = default;
 
 void SpriteField::init(ResourceManagerGroup& group, const nlohmann::json& section,
                        const char* cloudName) {
@@ -106,10 +101,7 @@ void SpriteField::init(ResourceManagerGroup& group, const nlohmann::json& sectio
 
     texSprite = group.newTexture2D("texSprite", GL_TEXTURE_2D);
     texSprite->create(GL_TEXTURE_2D);
-    texSprite->setParameter(GL_TEXTURE_MIN_FILTER, GLint{GL_LINEAR_MIPMAP_LINEAR});
-    texSprite->setParameter(GL_TEXTURE_MAG_FILTER, GLint{GL_LINEAR});
-    texSprite->setParameter(GL_TEXTURE_WRAP_S, GLint{GL_CLAMP_TO_EDGE});
-    texSprite->setParameter(GL_TEXTURE_WRAP_T, GLint{GL_CLAMP_TO_EDGE});
+    setTrilinearSampling(*texSprite);
     // An unreadable sprite leaves the texture without storage; the scene still draws.
     texSprite->loadFromFile(cloudSection.at("sprite").get<std::string>(), true, true);
 
@@ -118,7 +110,7 @@ void SpriteField::init(ResourceManagerGroup& group, const nlohmann::json& sectio
     cloudVao = group.newVertexArray("cloudVao");
     cloudVao->create();
 
-    clouds = new ImageToClouds(cloudName);
+    clouds = std::make_unique<ImageToClouds>(cloudName);
     clouds->setOutput("out_vbo", cloudVbo);
     clouds->setOutput("out_vao", cloudVao);
     clouds->setVariable("numPoints", cloudPoints);

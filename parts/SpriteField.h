@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json_fwd.hpp>
 
+#include <memory>
 #include <string>
 
 class BufferObject;
@@ -18,8 +19,8 @@ class VertexArray;
 
 // The scene shared by the starfield and amigafield parts: a backdrop stage, fog points that a
 // compute shader animates every frame, and a sprite cloud built from an image, drawn first into
-// depth only and then additively. The pointers do not own: the part's group owns the GL
-// objects; the cloud node lives as long as the part.
+// depth only and then additively. The pointers to GL objects do not own: the part's group owns
+// them; the cloud node is owned here and lives as long as the part.
 class SpriteField {
 public:
     SpriteField();
@@ -56,7 +57,7 @@ public:
     BufferObject* cloudVbo = nullptr;
     VertexArray* cloudVao = nullptr;
     Texture2D* texSprite = nullptr;
-    ImageToClouds* clouds = nullptr;
+    std::unique_ptr<ImageToClouds> clouds;
     Framebuffer* fbSrc = nullptr;
     Framebuffer* fbDst = nullptr;
     Framebuffer* fbTonemapped = nullptr;

@@ -11,21 +11,6 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-namespace {
-
-// A framebuffer with a "color" and a "depthStencil" texture of `levels` levels (0: the full
-// chain).
-Framebuffer* buildFramebuffer(ResourceManagerGroup& group, const char* name, GLenum colourFormat,
-                              GLsizei levels, glm::ivec2 size) {
-    return buildPartFramebuffer(
-        group, name,
-        {{"color", colourFormat, GL_COLOR_ATTACHMENT0},
-         {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}},
-        size, levels);
-}
-
-} // namespace
-
 part_freedir::part_freedir(std::string name)
     : Part(std::move(name)), defaultFragmentSource(postfxChain.defaultFragmentSource) {
     caption.text = "AMIIIGAAA";
@@ -36,15 +21,12 @@ bool part_freedir::init(nlohmann::json& section) {
 
     texture = group->newTexture2D("texture", GL_TEXTURE_2D);
     texture->create(GL_TEXTURE_2D);
-    texture->setParameter(GL_TEXTURE_MIN_FILTER, GLint{GL_LINEAR_MIPMAP_LINEAR});
-    texture->setParameter(GL_TEXTURE_MAG_FILTER, GLint{GL_LINEAR});
-    texture->setParameter(GL_TEXTURE_WRAP_S, GLint{GL_MIRRORED_REPEAT});
-    texture->setParameter(GL_TEXTURE_WRAP_T, GLint{GL_MIRRORED_REPEAT});
+    setTrilinearSampling(*texture, GL_MIRRORED_REPEAT);
     // An unreadable image leaves the texture without storage; the stage still draws.
     texture->loadFromFile(section.at("texture").get<std::string>(), true, true);
 
     glm::ivec2 size = demoWindow.getViewportSize();
-    fbSrc = buildFramebuffer(*group, "fbSrc", GL_R11F_G11F_B10F, 0, size);
+    fbSrc = buildColorDepthFramebuffer(*group, "fbSrc", GL_R11F_G11F_B10F, size);
     // render never clears fbSrc's depth and the stage does not write it, so the depth of field
     // reads what is set here (the far plane) and what captions leave: never undefined memory.
     GLboolean depthMask = GL_TRUE;
@@ -52,17 +34,10 @@ bool part_freedir::init(nlohmann::json& section) {
     glDepthMask(GL_TRUE);
     glClearNamedFramebufferfi(fbSrc->getHandle(), GL_DEPTH_STENCIL, 0, 1.0f, 0);
     glDepthMask(depthMask);
-    fbDst = buildFramebuffer(*group, "fbDst", GL_R11F_G11F_B10F, 1, size);
-    fbTonemapped = buildFramebuffer(*group, "fbTonemapped", GL_RGBA16, 1, size);
+    fbDst = buildColorDepthFramebuffer(*group, "fbDst", GL_R11F_G11F_B10F, size, 1);
+    fbTonemapped = buildColorDepthFramebuffer(*group, "fbTonemapped", GL_RGBA16, size, 1);
 
-    main = group->newPostfxStage("main");
-    main->create();
-    main->initGeometry();
-    if (section.contains("mainFrag")) {
-        main->loadShaders(section.at("mainFrag").get<std::string>());
-    } else {
-        main->compileShaders(defaultFragmentSource);
-    }
+    main = buildPartStage(*group, "main", section, "mainFrag", &defaultFragmentSource);
     return true;
 }
 

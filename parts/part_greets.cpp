@@ -54,7 +54,6 @@ bool part_greets::render(double time) {
 
     float targetY = static_cast<float>(syncRocket->getValue("greets#target.y", time));
     GreetsCamera camera = greetsCamera(clock, targetY, demoWindow.getAspect());
-    glm::ivec3 size = fbSrc->getSize();
     ShaderProgram& program = raymarcher->getProgram();
     program.use();
     program.setUniform("g_time", clock);
@@ -64,7 +63,7 @@ bool part_greets::render(double time) {
     program.setUniform("m_view", camera.view);
     program.setUniform("m_proj", camera.proj);
     program.setUniform("g_projectionParams", glm::vec2(0.1f, 100.0f));
-    program.setUniform("g_resolution", size);
+    program.setUniform("g_resolution", fbSrc->getSize());
     raymarcher->draw(false);
 
     // Black names with a white outline.

@@ -33,24 +33,14 @@ bool part_zq47video::init(nlohmann::json& section) {
 
     tex_video = group->newTexture2D("tex_video", GL_TEXTURE_2D);
     tex_video->create(GL_TEXTURE_2D);
-    tex_video->setParameter(GL_TEXTURE_MIN_FILTER, GLint{GL_LINEAR_MIPMAP_LINEAR});
-    tex_video->setParameter(GL_TEXTURE_MAG_FILTER, GLint{GL_LINEAR});
-    tex_video->setParameter(GL_TEXTURE_WRAP_S, GLint{GL_CLAMP_TO_EDGE});
-    tex_video->setParameter(GL_TEXTURE_WRAP_T, GLint{GL_CLAMP_TO_EDGE});
+    setTrilinearSampling(*tex_video);
     tex_video->storage(mipLevelCount(videoWidth, videoHeight), GL_SRGB8_ALPHA8, videoWidth,
                        videoHeight);
 
     const glm::ivec2 viewport = demoWindow.getViewportSize();
-    auto sceneFramebuffer = [&](const char* name, GLenum colorFormat) {
-        return buildPartFramebuffer(
-            *group, name,
-            {{"color", colorFormat, GL_COLOR_ATTACHMENT0},
-             {"depthStencil", GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT}},
-            viewport);
-    };
-    fbVideo = sceneFramebuffer("fbVideo", GL_R11F_G11F_B10F);
-    fbDst = sceneFramebuffer("fbDst", GL_R11F_G11F_B10F);
-    fbTonemapped = sceneFramebuffer("fbTonemapped", GL_RGBA16);
+    fbVideo = buildColorDepthFramebuffer(*group, "fbVideo", GL_R11F_G11F_B10F, viewport);
+    fbDst = buildColorDepthFramebuffer(*group, "fbDst", GL_R11F_G11F_B10F, viewport);
+    fbTonemapped = buildColorDepthFramebuffer(*group, "fbTonemapped", GL_RGBA16, viewport);
 
     player = std::make_unique<AV1Player>(getName());
     group->attachNode("av1_player", player.get());

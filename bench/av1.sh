@@ -7,8 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-5}
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j4 --target bench_av1 >/dev/null
+"$root/tools/build.sh" bench_av1 >/dev/null
 bench="$root/build/bench/bench_av1"
 
 work=$(mktemp -d)

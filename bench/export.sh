@@ -20,8 +20,7 @@ seconds=${2:-4}
 width=1280
 height=720
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j4 --target demoplayer bench_frame_clock bench_null_encoder >/dev/null
+"$root/tools/build.sh" demoplayer bench_frame_clock bench_null_encoder >/dev/null
 player="$root/build/demoplayer"
 shim="$root/build/bench/libbench_frame_clock.so"
 

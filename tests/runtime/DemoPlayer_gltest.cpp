@@ -9,14 +9,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -28,30 +25,16 @@ namespace {
 
 using nlohmann::json;
 
-using testsupport::demoDir;
+using testsupport::meanLevel;
+using testsupport::PlayerRun;
+using testsupport::runPlayer;
 using testsupport::slurp;
+using testsupport::videoFrames;
 using testsupport::writeCopyEncoder;
-
-struct PlayerRun {
-    int code = -1;
-    std::string out, err;
-};
 
 // A short production-mode script at 320x180 that reads the sample production's files.
 json baseScript() {
     return testsupport::smallProductionScript(1.0, 320, 180);
-}
-
-PlayerRun runPlayer(const testsupport::TempDir& dir, const std::string& scriptFile) {
-    PlayerRun run;
-    std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    std::string command = "cd '" + demoDir + "' && timeout 120 '" DEMO_BINARY_DIR "/demoplayer' '" +
-                          scriptFile + "' >'" + out + "' 2>'" + err + "'";
-    int status = std::system(command.c_str());
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = slurp(out);
-    run.err = slurp(err);
-    return run;
 }
 
 PlayerRun runScript(const testsupport::TempDir& dir, const json& script) {
@@ -270,29 +253,6 @@ TEST(DemoPlayer, SurvivesTimeMovingBackwards) {
 }
 
 namespace {
-
-// The "00db" chunks of an AVI stream, in order.
-std::vector<std::string> videoFrames(const std::string& avi) {
-    std::vector<std::string> frames;
-    std::size_t at = avi.find("movi");
-    while (at != std::string::npos && at + 8 <= avi.size()) {
-        at = avi.find("00db", at);
-        if (at == std::string::npos || at + 8 > avi.size())
-            break;
-        std::uint32_t size = 0;
-        std::memcpy(&size, avi.data() + at + 4, 4);
-        frames.push_back(avi.substr(at + 8, size));
-        at += 8 + size;
-    }
-    return frames;
-}
-
-double meanLevel(const std::string& frame) {
-    double sum = 0.0;
-    for (unsigned char c : frame)
-        sum += c;
-    return frame.empty() ? 0.0 : sum / frame.size();
-}
 
 double meanDifference(const std::string& a, const std::string& b) {
     double sum = 0.0;

@@ -12,15 +12,12 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -32,8 +29,11 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-using testsupport::demoDir;
+using testsupport::meanLevel;
+using testsupport::PlayerRun;
+using testsupport::runPlayer;
 using testsupport::slurp;
+using testsupport::videoFrames;
 using testsupport::writeCopyEncoder;
 
 std::string be32(std::uint32_t v) {
@@ -138,27 +138,6 @@ private:
     std::thread worker;
 };
 
-// Mean byte level of each "00db" chunk (a frame) of an AVI stream, in order.
-std::vector<double> frameLevels(const std::string& avi) {
-    std::vector<double> levels;
-    std::size_t at = avi.find("movi");
-    while (at != std::string::npos) {
-        at = avi.find("00db", at);
-        if (at == std::string::npos || at + 8 > avi.size())
-            break;
-        std::uint32_t size = 0;
-        std::memcpy(&size, avi.data() + at + 4, 4);
-        if (at + 8 + size > avi.size())
-            break;
-        double sum = 0.0;
-        for (std::size_t i = 0; i < size; ++i)
-            sum += static_cast<unsigned char>(avi[at + 8 + i]);
-        levels.push_back(size ? sum / size : 0.0);
-        at += 8 + size;
-    }
-    return levels;
-}
-
 } // namespace
 
 TEST(EditorRedraw, KeysArrivingWhilePausedAreDrawn) {
@@ -174,18 +153,15 @@ TEST(EditorRedraw, KeysArrivingWhilePausedAreDrawn) {
     script["videoExport"]["execPath"] = writeCopyEncoder(dir);
     script["videoExport"]["params"] = "";
     script["videoExport"]["outFile"] = dir.file("show.avi");
-    std::string scriptFile = dir.write("script.json", script.dump(2));
-
-    std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    std::string command = "cd '" + demoDir + "' && timeout 120 '" DEMO_BINARY_DIR "/demoplayer' '" +
-                          scriptFile + "' >'" + out + "' 2>'" + err + "'";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(out) << slurp(err);
+    const PlayerRun run = runPlayer(dir, dir.write("script.json", script.dump(2)));
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
     ASSERT_TRUE(editor.keysSent) << "the player asked for no exposure track";
 
     // Paused from the first turn with every track at 0: black. The exposure key while paused
     // lights the picture, its reset to 0 blanks it again, and playback goes on black.
-    std::vector<double> levels = frameLevels(slurp(dir.file("show.avi")));
+    std::vector<double> levels;
+    for (const std::string& frame : videoFrames(slurp(dir.file("show.avi"))))
+        levels.push_back(meanLevel(frame));
     ASSERT_GT(levels.size(), 2u);
     EXPECT_LT(levels.front(), 1.0);
     EXPECT_LT(levels.back(), 1.0);

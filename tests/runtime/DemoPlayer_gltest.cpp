@@ -1,21 +1,19 @@
 // The player end to end: the demoplayer executable run on scripts derived from the sample
 // production, under the test's X display, each run bounded by a time-out.
 #include "tests/runtime/PlayerFiles.h"
+#include "tests/runtime/sync/FakeEditor.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <regex>
 #include <string>
 #include <thread>
@@ -190,66 +188,37 @@ TEST(DemoPlayer, ExportsEveryFrameUpToTheDurationWithTheSoundtrack) {
 
 namespace {
 
-// A sync editor on a loopback port that seeks the player backwards twice.
-class BackwardsEditor {
-public:
-    BackwardsEditor() {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener, 1);
-        socklen_t length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        worker = std::thread([this] { serve(); });
-    }
-    ~BackwardsEditor() {
-        worker.join();
-        close(listener);
-    }
-    int port = 0;
-    bool greeted = false;
-
-private:
-    void serve() {
-        timeval timeout{20, 0};
-        setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        int peer = accept(listener, nullptr, nullptr);
-        if (peer < 0)
-            return;
-        setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        char hello[19];
-        if (recv(peer, hello, sizeof hello, MSG_WAITALL) == 19 &&
-            std::string(hello, 19) == "hello, synctracker!") {
-            send(peer, "hello, demo!", 12, MSG_NOSIGNAL);
-            greeted = true;
-            for (unsigned row : {24u, 8u, 0u}) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                unsigned char command[5] = {3, 0, 0, 0, static_cast<unsigned char>(row)};
-                send(peer, command, sizeof command, MSG_NOSIGNAL);
-            }
+// A sync editor that seeks the player backwards twice, then goes away, which resumes playback.
+// Whether the player greeted it.
+bool seekBackwards(synctest::FakeEditor& editor) {
+    const bool greeted = editor.handshake() == "hello, synctracker!";
+    if (greeted) {
+        for (std::uint32_t row : {24u, 8u, 0u}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            editor.send(synctest::bytes({3}) + synctest::be32(row));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        close(peer); // a lost link resumes playback
     }
-    int listener = -1;
-    std::thread worker;
-};
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    editor.closeLink();
+    return greeted;
+}
 
 } // namespace
 
 TEST(DemoPlayer, SurvivesTimeMovingBackwards) {
     testsupport::TempDir dir;
-    BackwardsEditor editor;
+    synctest::FakeEditor editor;
+    ASSERT_TRUE(editor.listening());
+    editor.serve("hello, demo!", false, std::chrono::seconds(20));
+    std::future<bool> greeted =
+        std::async(std::launch::async, [&] { return seekBackwards(editor); });
     json script = baseScript();
     script["duration"] = 2.0;
     script["rocket"]["remote"] = true;
-    script["rocket"]["remoteServer"] = "127.0.0.1:" + std::to_string(editor.port);
+    script["rocket"]["remoteServer"] = editor.address();
     PlayerRun run = runScript(dir, script);
     EXPECT_EQ(run.code, 0) << run.out << run.err;
-    EXPECT_TRUE(editor.greeted);
+    EXPECT_TRUE(greeted.get());
 }
 
 namespace {

@@ -177,6 +177,14 @@ private:
     std::thread sender;
 };
 
+// Connects the client to the editor, which answers its greeting; whether the link is up.
+inline bool linkUp(FakeEditor& editor, sync::Rocket& rocket) {
+    editor.serve();
+    rocket.connect("", editor.address().c_str());
+    editor.handshake();
+    return rocket.isConnected();
+}
+
 // Polls the client until the condition holds or the wait runs out.
 inline bool pumpUntil(sync::Rocket& rocket, const std::function<bool()>& done, double time = 0.0) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);

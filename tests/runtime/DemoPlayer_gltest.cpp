@@ -23,6 +23,8 @@ namespace {
 
 using nlohmann::json;
 
+using testsupport::exportVideo;
+using testsupport::losslessParams;
 using testsupport::meanLevel;
 using testsupport::PlayerRun;
 using testsupport::runPlayer;
@@ -123,18 +125,13 @@ TEST(DemoPlayer, AnExportThatFailsEndsWithCodeOne) {
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
-        json script = baseScript();
-        script["videoExport"]["doExport"] = true;
-        script["videoExport"]["targetFPS"] = 10;
-        script["videoExport"]["params"] = "";
-        script["videoExport"]["outFile"] = dir.file("show.avi");
+        std::string encoder = dir.file("absent-encoder");
         if (c.encoder) {
-            std::string path = dir.write("encoder.sh", std::string("#!/bin/sh\n") + c.encoder);
-            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-            script["videoExport"]["execPath"] = path;
-        } else {
-            script["videoExport"]["execPath"] = dir.file("absent-encoder");
+            encoder = dir.write("encoder.sh", std::string("#!/bin/sh\n") + c.encoder);
+            std::filesystem::permissions(encoder, std::filesystem::perms::owner_all);
         }
+        json script = baseScript();
+        exportVideo(script, 10, encoder, "", dir.file("show.avi"));
         PlayerRun run = runScript(dir, script);
         EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
@@ -154,11 +151,7 @@ TEST(DemoPlayer, ExportsEveryFrameUpToTheDurationWithTheSoundtrack) {
         testsupport::TempDir dir;
         json script = baseScript();
         script["duration"] = c.duration;
-        script["videoExport"]["doExport"] = true;
-        script["videoExport"]["targetFPS"] = c.fps;
-        script["videoExport"]["execPath"] = "ffmpeg";
-        script["videoExport"]["params"] = "-loglevel error -c:v ffv1 -c:a pcm_s16le";
-        script["videoExport"]["outFile"] = dir.file("out.mkv");
+        exportVideo(script, c.fps, "ffmpeg", losslessParams, dir.file("out.mkv"));
         PlayerRun run = runScript(dir, script);
         ASSERT_EQ(run.code, 0) << run.out << run.err;
         std::string probe = dir.file("probe.txt");
@@ -242,11 +235,7 @@ TEST(DemoPlayer, EveryPartOfTheSampleProductionDrawsItsOwnPicture) {
     script["duration"] = 40.0;
     script["window"]["width"] = 160;
     script["window"]["height"] = 90;
-    script["videoExport"]["doExport"] = true;
-    script["videoExport"]["targetFPS"] = fps;
-    script["videoExport"]["execPath"] = writeCopyEncoder(dir);
-    script["videoExport"]["params"] = "";
-    script["videoExport"]["outFile"] = dir.file("show.avi");
+    exportVideo(script, fps, writeCopyEncoder(dir), "", dir.file("show.avi"));
     PlayerRun run = runScript(dir, script);
     ASSERT_EQ(run.code, 0) << run.out << run.err;
     std::vector<std::string> frames = videoFrames(slurp(dir.file("show.avi")));

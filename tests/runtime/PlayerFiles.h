@@ -49,6 +49,21 @@ inline nlohmann::json smallProductionScript(double duration, int width = 160, in
     return script;
 }
 
+// Turns the script's video export on: `fps` frames a second through the encoder program with
+// `params` into `outFile`.
+inline void exportVideo(nlohmann::json& script, int fps, const std::string& encoder,
+                        const std::string& params, const std::string& outFile) {
+    nlohmann::json& videoExport = script["videoExport"];
+    videoExport["doExport"] = true;
+    videoExport["targetFPS"] = fps;
+    videoExport["execPath"] = encoder;
+    videoExport["params"] = params;
+    videoExport["outFile"] = outFile;
+}
+
+// Parameters of a lossless export through ffmpeg, quiet unless something goes wrong.
+inline const std::string losslessParams = "-loglevel error -c:v ffv1 -c:a pcm_s16le";
+
 // An encoder stand-in in `dir` that copies the AVI stream it is given after "-i" to the output
 // file; its path.
 inline std::string writeCopyEncoder(const TempDir& dir) {

@@ -86,11 +86,7 @@ TEST(EditorRedraw, KeysArrivingWhilePausedAreDrawn) {
     json script = testsupport::smallProductionScript(0.5);
     script["rocket"]["remote"] = true;
     script["rocket"]["remoteServer"] = editor.address();
-    script["videoExport"]["doExport"] = true;
-    script["videoExport"]["targetFPS"] = 30;
-    script["videoExport"]["execPath"] = writeCopyEncoder(dir);
-    script["videoExport"]["params"] = "";
-    script["videoExport"]["outFile"] = dir.file("show.avi");
+    testsupport::exportVideo(script, 30, writeCopyEncoder(dir), "", dir.file("show.avi"));
     const PlayerRun run = runPlayer(dir, dir.write("script.json", script.dump(2)));
     ASSERT_EQ(run.code, 0) << run.out << run.err;
     ASSERT_TRUE(keysSent.get()) << "the player asked for no exposure track";

@@ -1,24 +1,19 @@
 // The player end to end: the demoplayer executable run on scripts derived from the sample
 // production, under the test's X display, each run bounded by a time-out.
 #include "tests/runtime/PlayerFiles.h"
+#include "tests/runtime/sync/FakeEditor.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <regex>
 #include <string>
 #include <thread>
@@ -28,30 +23,18 @@ namespace {
 
 using nlohmann::json;
 
-using testsupport::demoDir;
+using testsupport::exportVideo;
+using testsupport::losslessParams;
+using testsupport::meanLevel;
+using testsupport::PlayerRun;
+using testsupport::runPlayer;
 using testsupport::slurp;
+using testsupport::videoFrames;
 using testsupport::writeCopyEncoder;
-
-struct PlayerRun {
-    int code = -1;
-    std::string out, err;
-};
 
 // A short production-mode script at 320x180 that reads the sample production's files.
 json baseScript() {
     return testsupport::smallProductionScript(1.0, 320, 180);
-}
-
-PlayerRun runPlayer(const testsupport::TempDir& dir, const std::string& scriptFile) {
-    PlayerRun run;
-    std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    std::string command = "cd '" + demoDir + "' && timeout 120 '" DEMO_BINARY_DIR "/demoplayer' '" +
-                          scriptFile + "' >'" + out + "' 2>'" + err + "'";
-    int status = std::system(command.c_str());
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = slurp(out);
-    run.err = slurp(err);
-    return run;
 }
 
 PlayerRun runScript(const testsupport::TempDir& dir, const json& script) {
@@ -142,18 +125,13 @@ TEST(DemoPlayer, AnExportThatFailsEndsWithCodeOne) {
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
-        json script = baseScript();
-        script["videoExport"]["doExport"] = true;
-        script["videoExport"]["targetFPS"] = 10;
-        script["videoExport"]["params"] = "";
-        script["videoExport"]["outFile"] = dir.file("show.avi");
+        std::string encoder = dir.file("absent-encoder");
         if (c.encoder) {
-            std::string path = dir.write("encoder.sh", std::string("#!/bin/sh\n") + c.encoder);
-            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-            script["videoExport"]["execPath"] = path;
-        } else {
-            script["videoExport"]["execPath"] = dir.file("absent-encoder");
+            encoder = dir.write("encoder.sh", std::string("#!/bin/sh\n") + c.encoder);
+            std::filesystem::permissions(encoder, std::filesystem::perms::owner_all);
         }
+        json script = baseScript();
+        exportVideo(script, 10, encoder, "", dir.file("show.avi"));
         PlayerRun run = runScript(dir, script);
         EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
@@ -173,11 +151,7 @@ TEST(DemoPlayer, ExportsEveryFrameUpToTheDurationWithTheSoundtrack) {
         testsupport::TempDir dir;
         json script = baseScript();
         script["duration"] = c.duration;
-        script["videoExport"]["doExport"] = true;
-        script["videoExport"]["targetFPS"] = c.fps;
-        script["videoExport"]["execPath"] = "ffmpeg";
-        script["videoExport"]["params"] = "-loglevel error -c:v ffv1 -c:a pcm_s16le";
-        script["videoExport"]["outFile"] = dir.file("out.mkv");
+        exportVideo(script, c.fps, "ffmpeg", losslessParams, dir.file("out.mkv"));
         PlayerRun run = runScript(dir, script);
         ASSERT_EQ(run.code, 0) << run.out << run.err;
         std::string probe = dir.file("probe.txt");
@@ -207,92 +181,40 @@ TEST(DemoPlayer, ExportsEveryFrameUpToTheDurationWithTheSoundtrack) {
 
 namespace {
 
-// A sync editor on a loopback port that seeks the player backwards twice.
-class BackwardsEditor {
-public:
-    BackwardsEditor() {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener, 1);
-        socklen_t length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        worker = std::thread([this] { serve(); });
-    }
-    ~BackwardsEditor() {
-        worker.join();
-        close(listener);
-    }
-    int port = 0;
-    bool greeted = false;
-
-private:
-    void serve() {
-        timeval timeout{20, 0};
-        setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        int peer = accept(listener, nullptr, nullptr);
-        if (peer < 0)
-            return;
-        setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        char hello[19];
-        if (recv(peer, hello, sizeof hello, MSG_WAITALL) == 19 &&
-            std::string(hello, 19) == "hello, synctracker!") {
-            send(peer, "hello, demo!", 12, MSG_NOSIGNAL);
-            greeted = true;
-            for (unsigned row : {24u, 8u, 0u}) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                unsigned char command[5] = {3, 0, 0, 0, static_cast<unsigned char>(row)};
-                send(peer, command, sizeof command, MSG_NOSIGNAL);
-            }
+// A sync editor that seeks the player backwards twice, then goes away, which resumes playback.
+// Whether the player greeted it.
+bool seekBackwards(synctest::FakeEditor& editor) {
+    const bool greeted = editor.handshake() == "hello, synctracker!";
+    if (greeted) {
+        for (std::uint32_t row : {24u, 8u, 0u}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            editor.send(synctest::bytes({3}) + synctest::be32(row));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        close(peer); // a lost link resumes playback
     }
-    int listener = -1;
-    std::thread worker;
-};
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    editor.closeLink();
+    return greeted;
+}
 
 } // namespace
 
 TEST(DemoPlayer, SurvivesTimeMovingBackwards) {
     testsupport::TempDir dir;
-    BackwardsEditor editor;
+    synctest::FakeEditor editor;
+    ASSERT_TRUE(editor.listening());
+    editor.serve("hello, demo!", false, std::chrono::seconds(20));
+    std::future<bool> greeted =
+        std::async(std::launch::async, [&] { return seekBackwards(editor); });
     json script = baseScript();
     script["duration"] = 2.0;
     script["rocket"]["remote"] = true;
-    script["rocket"]["remoteServer"] = "127.0.0.1:" + std::to_string(editor.port);
+    script["rocket"]["remoteServer"] = editor.address();
     PlayerRun run = runScript(dir, script);
     EXPECT_EQ(run.code, 0) << run.out << run.err;
-    EXPECT_TRUE(editor.greeted);
+    EXPECT_TRUE(greeted.get());
 }
 
 namespace {
-
-// The "00db" chunks of an AVI stream, in order.
-std::vector<std::string> videoFrames(const std::string& avi) {
-    std::vector<std::string> frames;
-    std::size_t at = avi.find("movi");
-    while (at != std::string::npos && at + 8 <= avi.size()) {
-        at = avi.find("00db", at);
-        if (at == std::string::npos || at + 8 > avi.size())
-            break;
-        std::uint32_t size = 0;
-        std::memcpy(&size, avi.data() + at + 4, 4);
-        frames.push_back(avi.substr(at + 8, size));
-        at += 8 + size;
-    }
-    return frames;
-}
-
-double meanLevel(const std::string& frame) {
-    double sum = 0.0;
-    for (unsigned char c : frame)
-        sum += c;
-    return frame.empty() ? 0.0 : sum / frame.size();
-}
 
 double meanDifference(const std::string& a, const std::string& b) {
     double sum = 0.0;
@@ -313,11 +235,7 @@ TEST(DemoPlayer, EveryPartOfTheSampleProductionDrawsItsOwnPicture) {
     script["duration"] = 40.0;
     script["window"]["width"] = 160;
     script["window"]["height"] = 90;
-    script["videoExport"]["doExport"] = true;
-    script["videoExport"]["targetFPS"] = fps;
-    script["videoExport"]["execPath"] = writeCopyEncoder(dir);
-    script["videoExport"]["params"] = "";
-    script["videoExport"]["outFile"] = dir.file("show.avi");
+    exportVideo(script, fps, writeCopyEncoder(dir), "", dir.file("show.avi"));
     PlayerRun run = runScript(dir, script);
     ASSERT_EQ(run.code, 0) << run.out << run.err;
     std::vector<std::string> frames = videoFrames(slurp(dir.file("show.avi")));

@@ -84,11 +84,8 @@ TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
         const std::filesystem::path tmp = dir.path() / "tmp";
         std::filesystem::create_directory(tmp);
         json script = smallProductionScript(600.0);
-        script["videoExport"]["doExport"] = true;
-        script["videoExport"]["targetFPS"] = 10;
-        script["videoExport"]["execPath"] = "ffmpeg";
-        script["videoExport"]["params"] = "-loglevel error -c:v ffv1 -c:a pcm_s16le";
-        script["videoExport"]["outFile"] = dir.file("out.mkv");
+        testsupport::exportVideo(script, 10, "ffmpeg", testsupport::losslessParams,
+                                 dir.file("out.mkv"));
         // An audio output keeps SDL's audio running, as on a desktop.
         auto player = startPlayer(dir, script, {"TMPDIR=" + tmp.string(), "SDL_AUDIODRIVER=dummy"},
                                   c.wholeGroup);

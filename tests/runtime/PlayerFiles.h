@@ -4,10 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -43,6 +49,21 @@ inline nlohmann::json smallProductionScript(double duration, int width = 160, in
     return script;
 }
 
+// Turns the script's video export on: `fps` frames a second through the encoder program with
+// `params` into `outFile`.
+inline void exportVideo(nlohmann::json& script, int fps, const std::string& encoder,
+                        const std::string& params, const std::string& outFile) {
+    nlohmann::json& videoExport = script["videoExport"];
+    videoExport["doExport"] = true;
+    videoExport["targetFPS"] = fps;
+    videoExport["execPath"] = encoder;
+    videoExport["params"] = params;
+    videoExport["outFile"] = outFile;
+}
+
+// Parameters of a lossless export through ffmpeg, quiet unless something goes wrong.
+inline const std::string losslessParams = "-loglevel error -c:v ffv1 -c:a pcm_s16le";
+
 // An encoder stand-in in `dir` that copies the AVI stream it is given after "-i" to the output
 // file; its path.
 inline std::string writeCopyEncoder(const TempDir& dir) {
@@ -52,6 +73,54 @@ inline std::string writeCopyEncoder(const TempDir& dir) {
                                                     "exec cat \"$in\" > \"$out\"\n");
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     return path;
+}
+
+// How a run of the player ended and what it wrote.
+struct PlayerRun {
+    int code = -1;
+    std::string out, err;
+};
+
+// The player on a script file, from the sample production's folder, ended after two minutes at
+// the latest; its output goes to files in `dir`.
+inline PlayerRun runPlayer(const TempDir& dir, const std::string& scriptFile) {
+    PlayerRun run;
+    const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+    const std::string command = "cd '" + demoDir +
+                                "' && timeout 120 '" DEMO_BINARY_DIR "/demoplayer' '" + scriptFile +
+                                "' >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = slurp(out);
+    run.err = slurp(err);
+    return run;
+}
+
+// The whole "00db" chunks (the frames) of an AVI stream, in order; a chunk cut short by the end
+// of the stream is not one.
+inline std::vector<std::string> videoFrames(const std::string& avi) {
+    std::vector<std::string> frames;
+    std::size_t at = avi.find("movi");
+    while (at != std::string::npos) {
+        at = avi.find("00db", at);
+        if (at == std::string::npos || at + 8 > avi.size())
+            break;
+        std::uint32_t size = 0;
+        std::memcpy(&size, avi.data() + at + 4, 4);
+        if (at + 8 + size > avi.size())
+            break;
+        frames.push_back(avi.substr(at + 8, size));
+        at += 8 + size;
+    }
+    return frames;
+}
+
+// The mean byte level of a frame.
+inline double meanLevel(const std::string& frame) {
+    double sum = 0.0;
+    for (unsigned char c : frame)
+        sum += c;
+    return frame.empty() ? 0.0 : sum / frame.size();
 }
 
 } // namespace testsupport

@@ -210,11 +210,19 @@ protected:
             return {};
         return parseXwd(slurp(file));
     }
-    // Whether the scene changes over a fifth of a second.
-    bool moving() {
-        const Shot a = shot();
-        std::this_thread::sleep_for(200ms);
-        return sceneDifference(a, shot()) > 0;
+    // Whether the scene changes within the time given. Measured against a first picture rather
+    // than over a fixed interval, it holds however slowly a loaded machine draws frames.
+    bool movesWithin(std::chrono::milliseconds limit) {
+        Shot first;
+        return waitUntil(
+            [&] {
+                if (first.pixels.empty()) {
+                    first = shot();
+                    return false;
+                }
+                return sceneDifference(first, shot()) > 0;
+            },
+            limit);
     }
     // Whether the scene stays the same for a second.
     bool still() {
@@ -237,7 +245,7 @@ protected:
 } // namespace
 
 TEST_F(PlayerSession, TimelineAndDebugViewsTakeMouseAndKeys) {
-    ASSERT_TRUE(waitUntil([&] { return moving(); }, 60s)) << "never played\n" << output();
+    ASSERT_TRUE(movesWithin(60s)) << "never played\n" << output();
     const Shot before = shot();
     ASSERT_EQ(before.width, kWidth);
     EXPECT_LT(sceneCount(before, kSliderGrab), 20) << "debug windows before F11";
@@ -254,7 +262,7 @@ TEST_F(PlayerSession, TimelineAndDebugViewsTakeMouseAndKeys) {
         "F11", [&] { return sceneCount(shot(), kSliderGrab) < 20; }, 10s))
         << "debug windows left on screen after F11 while stopped";
     ASSERT_TRUE(click(kStartX, kRowY));
-    EXPECT_TRUE(waitUntil([&] { return moving(); }, 10s)) << "\"start\" did not play";
+    EXPECT_TRUE(movesWithin(10s)) << "\"start\" did not play";
 
     EXPECT_TRUE(holdKeyUntil(
         "F11", [&] { return sceneCount(shot(), kSliderGrab) > 300; }, 10s))

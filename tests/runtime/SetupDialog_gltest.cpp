@@ -116,7 +116,6 @@ TEST_F(SetupDialogTest, DialogThatCannotBeCreatedEndsWithoutTouchingANullWindow)
     EXPECT_EQ(glfwErrors.back(), GLFW_NOT_INITIALIZED);
 }
 
-// Acts on the dialog window from a second X connection, as the viewer would, once it is up.
 // The dialog's window on the X server, once it is mapped; 0 while there is none.
 Window findDialog(Xlib& x, Display* display) {
     auto* rootWindow = x.get<decltype(XDefaultRootWindow)>("XDefaultRootWindow");

@@ -2,25 +2,18 @@
 #include "runtime/ITimer.h"
 #include "runtime/Timeline.h"
 #include "tests/gl/ImguiTest.h"
+#include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace {
+
+using testsupport::slurp;
 
 struct StillClock : ITimer {
     double now = 0.0;
     double getTime() override { return now; }
     bool setTime(double s) override { return now = s, true; }
 };
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class TimelineWindowTest : public imguitest::ImguiTest {
 protected:

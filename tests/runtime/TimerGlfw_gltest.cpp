@@ -19,11 +19,18 @@ TEST_F(TimerGlfwTest, PausedClockHoldsItsTimeAndPlayResumesFromIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(clock.getTime(), 5.0);
 
+    // Upper bounds come from the clock around the calls: they hold however late a loaded
+    // machine wakes up.
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point t) {
+        return std::chrono::duration<double>(Clock::now() - t).count();
+    };
+    auto beforePlay = Clock::now();
     clock.play();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const double running = clock.getTime();
     EXPECT_GT(running, 5.02);
-    EXPECT_LT(running, 6.0);
+    EXPECT_LE(running, 5.0 + since(beforePlay));
 
     clock.pause();
     const double held = clock.getTime();
@@ -31,10 +38,11 @@ TEST_F(TimerGlfwTest, PausedClockHoldsItsTimeAndPlayResumesFromIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(clock.getTime(), held);
 
+    beforePlay = Clock::now();
     clock.play();
     const double resumed = clock.getTime();
     EXPECT_GE(resumed, held);
-    EXPECT_LT(resumed, held + 0.01);
+    EXPECT_LE(resumed, held + since(beforePlay));
 }
 
 TEST_F(TimerGlfwTest, TimesOutsideGlfwsRangeAreClampedSoPlayStaysContinuous) {

@@ -10,12 +10,18 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // A 2 s piece of music whose position moves only when the test sets it; it stops at its end.
 class EndingPlayer : public MusicPlayer {
@@ -55,12 +61,15 @@ TEST(TimerMusicSilence, RunsOnInRealTimePastTheEndAndHoldsWhilePaused) {
     EXPECT_DOUBLE_EQ(clock.getTime(), 1.5);
     player.position = 2.0; // the music ended
     player.sounding = false;
+    // Upper bounds come from the clock around the reads: they hold however late a loaded
+    // machine wakes up.
+    const auto beforeEnd = Clock::now();
     const double atEnd = clock.getTime();
     EXPECT_GE(atEnd, 2.0);
     std::this_thread::sleep_for(100ms);
     const double later = clock.getTime();
     EXPECT_GE(later, atEnd + 0.09);
-    EXPECT_LT(later, atEnd + 1.0);
+    EXPECT_LE(later, atEnd + seconds(Clock::now() - beforeEnd));
 
     EXPECT_TRUE(clock.pause());
     EXPECT_FALSE(clock.isPlaying());
@@ -69,10 +78,12 @@ TEST(TimerMusicSilence, RunsOnInRealTimePastTheEndAndHoldsWhilePaused) {
     std::this_thread::sleep_for(50ms);
     EXPECT_DOUBLE_EQ(clock.getTime(), held);
 
+    const auto beforePlay = Clock::now();
     EXPECT_TRUE(clock.play());
     std::this_thread::sleep_for(50ms);
-    EXPECT_GE(clock.getTime(), held + 0.04);
-    EXPECT_LT(clock.getTime(), held + 1.0);
+    const double resumed = clock.getTime();
+    EXPECT_GE(resumed, held + 0.04);
+    EXPECT_LE(resumed, held + seconds(Clock::now() - beforePlay));
 }
 
 TEST(TimerMusicSilence, SetTimeMovesBetweenSilenceAndMusic) {
@@ -116,14 +127,24 @@ TEST(TimerMusicSilence, GoesOnPastTheEndOfARealStream) {
     TimerMusic clock;
     clock.init(&player);
     clock.setTime(0.0);
+    const auto beforePlay = Clock::now();
     clock.play();
     std::this_thread::sleep_for(150ms);
-    EXPECT_LT(clock.getTime(), 0.25);
-    // Read every few milliseconds, as the frame loop does.
-    for (int i = 0; i < 30; ++i) {
+    // Within the stream the clock is the music's, never ahead of real time (one frame of
+    // slack: positions are whole frames).
+    const double early = clock.getTime();
+    EXPECT_LE(early, seconds(Clock::now() - beforePlay) + 1.0 / 48000);
+    // Read every few milliseconds, as the frame loop does, until a fifth of a second after the
+    // first reading past the end; a stall of the machine only makes the readings late.
+    std::optional<Clock::time_point> pastEnd;
+    const auto deadline = Clock::now() + 10s;
+    while ((!pastEnd || Clock::now() - *pastEnd < 200ms) && Clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
-        clock.getTime();
+        const double t = clock.getTime();
+        if (!pastEnd && t >= 0.25)
+            pastEnd = Clock::now();
     }
+    ASSERT_TRUE(pastEnd) << "the clock never passed the end of the stream";
     EXPECT_GE(clock.getTime(), 0.4);
     player.shutdown();
 }

@@ -2,6 +2,7 @@
 
 #include "runtime/BASSPlayer.h"
 #include "runtime/MusicPlayer.h"
+#include "tests/runtime/PlayerFiles.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/TempDir.h"
 
@@ -14,20 +15,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 
 namespace {
 
+using testsupport::slurp;
 using testsupport::TempDir;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::writeCopyEncoder;
 
 std::uint32_t le32(const std::string& b, std::size_t at) {
     std::uint32_t v = 0;
@@ -89,13 +83,6 @@ private:
     GLuint framebuffer = 0;
 };
 
-std::string copyingEncoder(const TempDir& dir) {
-    const std::string path =
-        dir.write("encoder.sh", "#!/bin/sh\nfor a; do last=$a; done\ncat \"$2\" > \"$last\"\n");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path;
-}
-
 std::string run(const std::string& command) {
     std::string output;
     if (FILE* p = popen(command.c_str(), "r")) {
@@ -122,8 +109,8 @@ TEST_F(VideoExporterGl, FramesAreTightBgrRowsBottomUpWithTheirSound) {
     {
         PatternTarget target(width, height);
         VideoExporter exporter;
-        ASSERT_TRUE(exporter.open(copyingEncoder(dir).c_str(), "", out.c_str(), true, width, height,
-                                  60, 44100));
+        ASSERT_TRUE(exporter.open(writeCopyEncoder(dir).c_str(), "", out.c_str(), true, width,
+                                  height, 60, 44100));
         EXPECT_EQ(exporter.writeFrame(&tone), 0);
         EXPECT_EQ(exporter.writeFrame(&silent), 0);
         EXPECT_EQ(exporter.writeFrame(nullptr), 0);
@@ -134,7 +121,7 @@ TEST_F(VideoExporterGl, FramesAreTightBgrRowsBottomUpWithTheirSound) {
     }
     EXPECT_EQ(tone.requests, std::vector<int>{735});
 
-    const std::string b = readFile(out);
+    const std::string b = slurp(out);
     const std::size_t frameBytes = width * height * 3, soundBytes = 735 * 4;
     ASSERT_EQ(b.size(), 348 + 3 * (8 + frameBytes + 8 + soundBytes));
     for (int f = 0; f < 3; ++f) {
@@ -190,8 +177,8 @@ TEST_F(VideoExporterGl, EveryFrameReachesTheStreamInOrderWithItsOwnSound) {
     glPixelStorei(GL_PACK_ALIGNMENT, 2);
     {
         VideoExporter exporter;
-        ASSERT_TRUE(exporter.open(copyingEncoder(dir).c_str(), "", out.c_str(), true, width, height,
-                                  30, 44100));
+        ASSERT_TRUE(exporter.open(writeCopyEncoder(dir).c_str(), "", out.c_str(), true, width,
+                                  height, 30, 44100));
         for (int f = 0; f < frames; ++f) {
             const float colour[4] = {f / 255.0f, (100 + f) / 255.0f, (200 - f) / 255.0f, 1.0f};
             glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, colour);
@@ -213,7 +200,7 @@ TEST_F(VideoExporterGl, EveryFrameReachesTheStreamInOrderWithItsOwnSound) {
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteTextures(1, &texture);
 
-    const std::string b = readFile(out);
+    const std::string b = slurp(out);
     const std::size_t frameBytes = width * height * 3, soundBytes = 1470 * 4;
     ASSERT_EQ(b.size(), 348 + frames * (16 + frameBytes + soundBytes));
     for (int f = 0; f < frames; ++f) {
@@ -270,7 +257,7 @@ TEST_F(VideoExporterGl, RealEncoderReadsFramesAndSound) {
     // Decoded pictures are upright: the first row out is the target's top row.
     const std::string raw = dir.file("frame.rgb");
     run("ffmpeg -loglevel error -i " + out + " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + raw);
-    const std::string rgb = readFile(raw);
+    const std::string rgb = slurp(raw);
     ASSERT_EQ(rgb.size(), std::size_t(width * height * 3));
     for (int x : {0, 1, 63}) {
         const int y = height - 1;
@@ -315,7 +302,7 @@ TEST_F(VideoExporterGl, QuietSoundtrackIsExportedAtItsOwnLevel) {
     {
         PatternTarget target(8, 8);
         VideoExporter exporter;
-        ASSERT_TRUE(exporter.open(copyingEncoder(dir).c_str(), "", out.c_str(), true, 8, 8, fps,
+        ASSERT_TRUE(exporter.open(writeCopyEncoder(dir).c_str(), "", out.c_str(), true, 8, 8, fps,
                                   player.getSampleRate()));
         for (int f = 0; f < frames; ++f) {
             exporter.writeFrame(&player);
@@ -324,7 +311,7 @@ TEST_F(VideoExporterGl, QuietSoundtrackIsExportedAtItsOwnLevel) {
     }
     player.shutdown();
 
-    const std::string b = readFile(out);
+    const std::string b = slurp(out);
     double peak = 0, squares = 0;
     std::size_t count = 0;
     for (std::size_t at = 348; at + 8 <= b.size(); at += 8 + le32(b, at + 4)) {

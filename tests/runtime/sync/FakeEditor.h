@@ -50,7 +50,8 @@ class FakeEditor {
 public:
     // Listens on the given port, or on an ephemeral one for 0.
     explicit FakeEditor(std::uint16_t wanted = 0) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        // Close-on-exec: a player the test starts must not hold the editor's sockets open.
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int on = 1;
         setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in address{};
@@ -79,15 +80,16 @@ public:
     bool listening() const { return port != 0; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port); }
 
-    // Accepts the client and answers its greeting on a thread, since connecting waits for the
-    // answer; the reply may come in two packets.
-    void serve(std::string reply = "hello, demo!", bool split = false) {
-        greeter = std::thread([this, reply, split] {
+    // Accepts the client, waiting for it up to `acceptWait`, and answers its greeting on a
+    // thread, since connecting waits for the answer; the reply may come in two packets.
+    void serve(std::string reply = "hello, demo!", bool split = false,
+               std::chrono::milliseconds acceptWait = std::chrono::milliseconds(waitMs)) {
+        greeter = std::thread([this, reply, split, acceptWait] {
             pollfd entry{listener, POLLIN, 0};
-            if (::poll(&entry, 1, waitMs) != 1) {
+            if (::poll(&entry, 1, static_cast<int>(acceptWait.count())) != 1) {
                 return;
             }
-            link = ::accept(listener, nullptr, nullptr);
+            link = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             int on = 1;
             setsockopt(link, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             greeting = receive(19);
@@ -174,6 +176,14 @@ private:
     std::thread greeter;
     std::thread sender;
 };
+
+// Connects the client to the editor, which answers its greeting; whether the link is up.
+inline bool linkUp(FakeEditor& editor, sync::Rocket& rocket) {
+    editor.serve();
+    rocket.connect("", editor.address().c_str());
+    editor.handshake();
+    return rocket.isConnected();
+}
 
 // Polls the client until the condition holds or the wait runs out.
 inline bool pumpUntil(sync::Rocket& rocket, const std::function<bool()>& done, double time = 0.0) {

@@ -225,12 +225,9 @@ TEST_F(SyncProtocol, BadCommandsDropTheLinkAndResumePlayback) {
     };
     for (const auto& c : cases) {
         FakeEditor editor;
-        editor.serve();
         FakeCallbacks callbacks;
         sync::Rocket rocket(60, 16, &callbacks);
-        rocket.connect("", editor.address().c_str());
-        editor.handshake();
-        ASSERT_TRUE(rocket.isConnected());
+        ASSERT_TRUE(linkUp(editor, rocket));
         rocket.getValue("main#part", 0.0); // track 0
         editor.send(c.command);
         EXPECT_TRUE(pumpUntil(rocket, [&] { return !rocket.isConnected(); })) << c.what;
@@ -309,11 +306,8 @@ TEST_F(SyncProtocol, VanishedEditorIsASendFailureNotASignal) {
 
 TEST(SyncProtocolWithoutCallbacks, CommandsAndLossNeedNoCallbacks) {
     FakeEditor editor;
-    editor.serve();
     sync::Rocket rocket(0, 4); // no rows per second either
-    rocket.connect("", editor.address().c_str());
-    editor.handshake();
-    ASSERT_TRUE(rocket.isConnected());
+    ASSERT_TRUE(linkUp(editor, rocket));
     editor.send(bytes({4, 1}) + bytes({3}) + be32(48) + bytes({4, 0}));
     EXPECT_TRUE(rocket.update(5.0));
     EXPECT_TRUE(rocket.sendRow(5.0)) << "row 0 is the last row: nothing to send";
@@ -323,12 +317,9 @@ TEST(SyncProtocolWithoutCallbacks, CommandsAndLossNeedNoCallbacks) {
 
 TEST(SyncProtocolZeroRate, EditorRowIsNotTurnedIntoATime) {
     FakeEditor editor;
-    editor.serve();
     FakeCallbacks callbacks;
     sync::Rocket rocket(120, 0, &callbacks);
-    rocket.connect("", editor.address().c_str());
-    editor.handshake();
-    ASSERT_TRUE(rocket.isConnected());
+    ASSERT_TRUE(linkUp(editor, rocket));
     editor.send(bytes({3}) + be32(48) + bytes({4, 1}));
     ASSERT_TRUE(pumpUntil(rocket, [&] { return !callbacks.playCalls.empty(); }));
     EXPECT_TRUE(callbacks.rows.empty()) << "row / 0 rows per second has no time";
@@ -385,12 +376,9 @@ TEST(SyncStall, EditorStalledInsideACommandIsDroppedWithinTheBound) {
     for (const auto& c : cases) {
         FakeEditor editor;
         ASSERT_TRUE(editor.listening());
-        editor.serve();
         FakeCallbacks callbacks;
         sync::Rocket rocket(60, 16, &callbacks);
-        rocket.connect("", editor.address().c_str());
-        editor.handshake();
-        ASSERT_TRUE(rocket.isConnected());
+        ASSERT_TRUE(linkUp(editor, rocket));
         rocket.getValue("main#part", 0.0);
 
         // Without a bound the client would wait for the editor to close: close it late.

@@ -34,11 +34,8 @@ TEST(StoppedRedraw, KeyFromTheEditorAsksForOneDrawnFrame) {
 
     FakeEditor editor;
     ASSERT_TRUE(editor.listening());
-    editor.serve();
     sync::Rocket rocket(60, 16, &callbacks);
-    rocket.connect("", editor.address().c_str());
-    editor.handshake();
-    ASSERT_TRUE(rocket.isConnected());
+    ASSERT_TRUE(linkUp(editor, rocket));
     rocket.getValue("main#part", 2.0);
     ASSERT_EQ(editor.receive(14), bytes({2, 0, 0, 0, 9}) + "main#part");
     ASSERT_FALSE(demo.isRedrawRequested());

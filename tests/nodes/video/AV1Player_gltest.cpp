@@ -108,6 +108,18 @@ protected:
     std::unique_ptr<Texture2D> output;
 };
 
+// Processes the time until process fails (frames arrive from the worker thread), 5 s at most;
+// whether it failed.
+bool refusedWithin5s(AV1Player& player, double time) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        if (!player.process(time))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
 void expectNear(Rgb got, Rgb want, const std::string& where) {
     EXPECT_NEAR(got.r, want.r, 1) << where;
     EXPECT_NEAR(got.g, want.g, 1) << where;
@@ -307,12 +319,7 @@ TEST_F(AV1PlayerTimingTest, FailedUploadsAreReportedAndKeepTheOlderPicture) {
         ASSERT_NE(luma, 0u);
 
         c.breakIt(luma);
-        bool refused = false;
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (!refused && Clock::now() < deadline) {
-            refused = !player->process(0.5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        const bool refused = refusedWithin5s(*player, 0.5);
         c.mendIt(luma);
         EXPECT_TRUE(refused);
         EXPECT_EQ(shownFrame(), 0);
@@ -407,13 +414,7 @@ TEST_F(AV1PlayerTest, PicturesOfAnotherChromaLayoutAreNeverShown) {
     expectNear(pixel(readOutput(), 16, 8), toRgb(colour), "first picture");
 
     // Half a second on, the newest picture is one of the grey ones.
-    bool refused = false;
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!refused && Clock::now() < deadline) {
-        refused = !player->process(0.5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(refused);
+    EXPECT_TRUE(refusedWithin5s(*player, 0.5));
     expectNear(pixel(readOutput(), 16, 8), toRgb(colour), "after the grey pictures");
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -431,13 +432,7 @@ TEST_F(AV1PlayerTest, TenBitPicturesInitialiseButAreNeverShown) {
     glClearTexImage(output->getHandle(), 0, GL_RGBA, GL_UNSIGNED_BYTE, marker);
 
     EXPECT_TRUE(player->process(0.0)) << "nothing to show yet is no failure";
-    bool refused = false;
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!refused && Clock::now() < deadline) {
-        refused = !player->process(0.2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(refused);
+    EXPECT_TRUE(refusedWithin5s(*player, 0.2));
     const Rgb shown = pixel(readOutput(), 16, 8);
     EXPECT_EQ(shown.r, 7);
     EXPECT_EQ(shown.g, 7);

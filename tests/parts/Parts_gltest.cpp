@@ -56,14 +56,6 @@ protected:
         return sum / (3.0 * width * height);
     }
 
-    static double meanDifference(const std::vector<unsigned char>& a,
-                                 const std::vector<unsigned char>& b) {
-        double sum = 0;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            sum += std::abs(a[i] - b[i]);
-        return sum / static_cast<double>(a.size());
-    }
-
     // Frames at the given times are lit and differ from each other.
     void expectAnimatedPicture(Part& part, const std::vector<double>& times) {
         std::vector<std::vector<unsigned char>> frames;

@@ -88,6 +88,10 @@ protected:
         return std::vector<DecoderReply>(n, DecoderReply{id, DecoderReplyStatus::FrameReady});
     }
 
+    // Seeks to the target and expects the burst it owes: the frames from..to - 1, under the
+    // id of the Decode request `owner` that came before the seek.
+    void expectSeekBurst(uint64_t target, uint64_t owner, int64_t from, int64_t to);
+
     static inline std::unique_ptr<testsupport::TempDir> dir;
     static inline std::string clip;
     AV1Decoder decoder;
@@ -103,6 +107,15 @@ std::vector<int64_t> range(int64_t from, int64_t to) {
     for (int64_t i = from; i < to; ++i)
         out.push_back(i);
     return out;
+}
+
+void AV1DecoderTest::expectSeekBurst(uint64_t target, uint64_t owner, int64_t from, int64_t to) {
+    SCOPED_TRACE(testing::Message() << "seek to " << target);
+    const uint64_t seek = decoder.post(DecoderRequestType::Seek, target);
+    const Seen seen = collect(1 + size_t(to - from));
+    EXPECT_EQ(seen.replies,
+              join({{seek, DecoderReplyStatus::Accepted}}, framesFor(owner, int(to - from))));
+    EXPECT_EQ(seen.frameTimestamps, range(from, to));
 }
 
 TEST_F(AV1DecoderTest, OpensWithTheHeaderSizeAndRate) {
@@ -172,17 +185,14 @@ TEST_F(AV1DecoderTest, SeeksRestartAtThePreviousKeyFrame) {
 
     // Frame 17: the window 12..17 holds no key frame, the window 7..12 finds frame 10 and
     // owes the frames 10..14 up to its end; the next Decode continues at 15.
-    uint64_t seek = decoder.post(DecoderRequestType::Seek, 17);
-    Seen seen = collect(1 + 5);
-    EXPECT_EQ(seen.replies, join({{seek, DecoderReplyStatus::Accepted}}, framesFor(first, 5)));
-    EXPECT_EQ(seen.frameTimestamps, range(10, 15));
+    expectSeekBurst(17, first, 10, 15);
     uint64_t decode = decoder.post(DecoderRequestType::Decode, 3);
-    seen = collect(4);
+    Seen seen = collect(4);
     EXPECT_EQ(seen.frameTimestamps, range(15, 18));
     EXPECT_EQ(seen.frameIds, std::vector<uint64_t>(3, decode));
 
     // A key frame inside the first window: nothing owed, decoding starts right there.
-    seek = decoder.post(DecoderRequestType::Seek, 22);
+    uint64_t seek = decoder.post(DecoderRequestType::Seek, 22);
     EXPECT_EQ(collect(1).replies[0], (DecoderReply{seek, DecoderReplyStatus::Accepted}));
     expectQuiet();
     decoder.post(DecoderRequestType::Decode, 2);
@@ -292,17 +302,11 @@ TEST_F(AV1DecoderTest, SeekIntoAGapRestartsBeforeItAndStopsAtIt) {
     const uint64_t first = decoder.post(DecoderRequestType::Decode, 1);
     collect(3);
 
-    uint64_t seek = decoder.post(DecoderRequestType::Seek, 500000);
-    Seen seen = collect(1 + 10);
-    EXPECT_EQ(seen.replies, join({{seek, DecoderReplyStatus::Accepted}}, framesFor(first, 10)));
-    EXPECT_EQ(seen.frameTimestamps, range(20, 30));
+    expectSeekBurst(500000, first, 20, 30);
     expectQuiet();
 
     // After the gap the key frames lie as densely as before it.
-    seek = decoder.post(DecoderRequestType::Seek, 1000017);
-    seen = collect(1 + 5);
-    EXPECT_EQ(seen.replies, join({{seek, DecoderReplyStatus::Accepted}}, framesFor(first, 5)));
-    EXPECT_EQ(seen.frameTimestamps, range(1000010, 1000015));
+    expectSeekBurst(1000017, first, 1000010, 1000015);
 }
 
 TEST_F(AV1DecoderTest, RejectsASeekThatFindsNoStartPoint) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "gl/Shader.h"
 #include "runtime/DemoWindow.h"
 #include "tests/support/GlContext.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,6 +20,13 @@ inline std::string logged;
 // Whether the text a frame printed holds `part`.
 inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// The shader's editor window, once a frame has drawn it; its identity is the shader's address.
+inline ImGuiWindow* shaderEditorWindow(Shader& shader) {
+    return ImGui::FindWindowByName(("edit shader: " + std::string(shader.getName()) + "###" +
+                                    std::to_string(reinterpret_cast<std::intptr_t>(&shader)))
+                                       .c_str());
 }
 
 // A Dear ImGui context without platform or renderer backend: frames are built and ended like

@@ -9,6 +9,7 @@
 
 using ResourceViewTest = imguitest::ImguiTest;
 using imguitest::contains;
+using imguitest::shaderEditorWindow;
 
 namespace {
 
@@ -51,10 +52,7 @@ TEST_F(ResourceViewTest, GroupWindowTabsAndNodeInspector) {
     std::string text;
     plainFrame([&] { EXPECT_FALSE(root.view(true)); });
     EXPECT_NE(ImGui::FindWindowByName("view: top"), nullptr);
-    EXPECT_NE(ImGui::FindWindowByName(("edit shader: lighting###" +
-                                       std::to_string(reinterpret_cast<std::intptr_t>(shader)))
-                                          .c_str()),
-              nullptr);
+    EXPECT_NE(shaderEditorWindow(*shader), nullptr);
 
     // Inline: only the selected (first non-empty) tab's body is drawn.
     text = frame([&] { root.view(false); });
@@ -102,18 +100,13 @@ TEST_F(ResourceViewTest, SubgroupWindowsAndEditorsFollowTheTree) {
     rootShader->setEditorOpen(true);
     subShader->setEditorOpen(true);
     sub->setViewOpen(true);
-    auto editorOf = [](Shader* shader) {
-        return ImGui::FindWindowByName(("edit shader: " + std::string(shader->getName()) + "###" +
-                                        std::to_string(reinterpret_cast<std::intptr_t>(shader)))
-                                           .c_str());
-    };
 
     // A closed root window hides the whole tree, whatever the flags below it say.
     plainFrame([&] { EXPECT_TRUE(root.view(true)); });
     EXPECT_EQ(ImGui::FindWindowByName("view: top"), nullptr);
     EXPECT_EQ(ImGui::FindWindowByName("view: child"), nullptr);
-    EXPECT_EQ(editorOf(rootShader), nullptr);
-    EXPECT_EQ(editorOf(subShader), nullptr);
+    EXPECT_EQ(shaderEditorWindow(*rootShader), nullptr);
+    EXPECT_EQ(shaderEditorWindow(*subShader), nullptr);
 
     // A collapsed window still draws its shader editors and its open subgroups' windows.
     root.setViewOpen(true);
@@ -123,9 +116,9 @@ TEST_F(ResourceViewTest, SubgroupWindowsAndEditorsFollowTheTree) {
     });
     ASSERT_NE(ImGui::FindWindowByName("view: top"), nullptr);
     EXPECT_TRUE(ImGui::FindWindowByName("view: top")->Collapsed);
-    EXPECT_NE(editorOf(rootShader), nullptr);
+    EXPECT_NE(shaderEditorWindow(*rootShader), nullptr);
     EXPECT_NE(ImGui::FindWindowByName("view: child"), nullptr);
-    EXPECT_NE(editorOf(subShader), nullptr);
+    EXPECT_NE(shaderEditorWindow(*subShader), nullptr);
 
     // A group holding only subgroups shows just the "subgroups" tab: a tree node per subgroup,
     // which opens the subgroup's window while open (logging opens every tree node) and closes

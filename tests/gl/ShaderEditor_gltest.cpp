@@ -49,9 +49,7 @@ protected:
         frag.setEditorOpen(true);
         glfwSetTime(5.0);
         draw();
-        window = ImGui::FindWindowByName(
-            ("edit shader: effect###" + std::to_string(reinterpret_cast<std::intptr_t>(&frag)))
-                .c_str());
+        window = imguitest::shaderEditorWindow(frag);
         ASSERT_NE(window, nullptr);
     }
 

@@ -6,11 +6,10 @@
 #include "nodes/PostfxChain.h"
 #include "nodes/nodeBloom.h"
 #include "nodes/nodeDepthOfField.h"
+#include "tests/gl/ImguiTest.h"
 #include "tests/nodes/NodeGlHelpers.h"
-#include "tests/support/GlContext.h"
 
 #include <gtest/gtest.h>
-#include <imgui.h>
 
 using namespace nodetest;
 
@@ -56,29 +55,12 @@ nlohmann::json chainScript() {
                {{"cubeVert", shader("cube/cube.vert")}, {"cubeFrag", shader("cube/cube.frag")}}}}}};
 }
 
-// A debug-interface frame for the control panel.
-class ImguiFrame {
-public:
-    ImguiFrame() {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(320, 240);
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        ImGui::NewFrame();
-    }
-    ImguiFrame(const ImguiFrame&) = delete;
-    ImguiFrame& operator=(const ImguiFrame&) = delete;
-    ~ImguiFrame() {
-        ImGui::EndFrame();
-        ImGui::DestroyContext();
-    }
-};
+// The chain draws its control panel into a debug-interface frame.
+using PostfxChainTest = imguitest::ImguiTest;
 
 } // namespace
 
-TEST_F(GlTest, ChainWithDefaultShadersPassesThePictureThrough) {
+TEST_F(PostfxChainTest, ChainWithDefaultShadersPassesThePictureThrough) {
     // No "REDA_shader", "tonemapper" or "postfx" sections: every stage copies its input.
     ScriptScope scope(chainScript());
     demoWindow.aspect = 1.5;
@@ -115,10 +97,7 @@ TEST_F(GlTest, ChainWithDefaultShadersPassesThePictureThrough) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 0);
 
-    {
-        ImguiFrame frame;
-        chain.render(0.5);
-    }
+    plainFrame([&] { chain.render(0.5); });
     EXPECT_EQ(currentFramebuffer, output);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, output->getHandle());
     for (int y = 0; y < 16; ++y)
@@ -133,10 +112,7 @@ TEST_F(GlTest, ChainWithDefaultShadersPassesThePictureThrough) {
     // The panel's values reach the nodes for the next frame.
     chain.dofPasses = 2;
     chain.bloomIntensity = 0.25f;
-    {
-        ImguiFrame frame;
-        chain.render(0.5);
-    }
+    plainFrame([&] { chain.render(0.5); });
     EXPECT_EQ(chain.dofNode->getVariable<int>("passes"), 2);
     EXPECT_EQ(chain.bloomNode->getVariable<double>("intensity"), 0.25);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -3,7 +3,7 @@
 #include "gl/TextureCube.h"
 #include "nodes/nodeEquirectToCubemap.h"
 #include "tests/nodes/NodeGlHelpers.h"
-#include "tests/support/GlContext.h"
+#include "tests/nodes/NodeGlTest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +28,9 @@ glm::ivec4 facePixel(TextureCube* cube, int face, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-class CubeTest : public GlTest {
+class CubeTest : public NodeGlTest {
 protected:
-    void TearDown() override {
-        for (const std::string& name : nodeGroups)
-            rootGroup.deleteGroup(name);
-        GlTest::TearDown();
-    }
-    std::vector<std::string> nodeGroups;
-    ResourceManagerGroup group{"cubeTest"};
+    CubeTest() : NodeGlTest("cubeTest") {}
 };
 
 } // namespace

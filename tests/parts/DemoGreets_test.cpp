@@ -1,8 +1,8 @@
 // The sample production's greets list (demo/greets.json) as the greetings part reads it.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "parts/GreetsLayout.h"
 
-#include <fstream>
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -10,8 +10,7 @@
 namespace {
 
 std::vector<std::string> sampleGreets() {
-    std::ifstream file(std::string(DEMO_SOURCE_DIR) + "/demo/greets.json");
-    return nlohmann::json::parse(file).at("greets").get<std::vector<std::string>>();
+    return readGreetsList(std::string(DEMO_SOURCE_DIR) + "/demo/greets.json");
 }
 
 TEST(DemoGreets, NamesAreDistinctAndEveryCardShowsText) {

@@ -14,6 +14,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -111,6 +112,15 @@ protected:
     static std::vector<unsigned char> frame(Part& part, double time) {
         drawFrame(part, time);
         return readOutput();
+    }
+
+    // Mean absolute difference of two pictures' bytes.
+    static double meanDifference(const std::vector<unsigned char>& a,
+                                 const std::vector<unsigned char>& b) {
+        double sum = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            sum += std::abs(a[i] - b[i]);
+        return sum / static_cast<double>(a.size());
     }
 
     static inline std::unique_ptr<Framebuffer> output;

@@ -1,16 +1,15 @@
 // The sample production's track files (demo/tools/make_tracks.py) as the player reads them.
-#include "runtime/sync/Rocket.h"
+#include "tests/parts/SampleTracks.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 
 namespace {
 
-TEST(DemoTracks, ValuesThatBlankThePictureAreGiven) {
-    sync::Rocket rocket(120.0f, 8.0f);
-    rocket.reset((std::string(DEMO_SOURCE_DIR) + "/demo/tracks").c_str());
+using DemoTracks = SampleTracks;
+
+TEST_F(DemoTracks, ValuesThatBlankThePictureAreGiven) {
     // Over each part's stretch of the production, at a few times.
     struct Case {
         const char* track;
@@ -27,9 +26,7 @@ TEST(DemoTracks, ValuesThatBlankThePictureAreGiven) {
     }
 }
 
-TEST(DemoTracks, GreetsClockRunsThroughItsStretch) {
-    sync::Rocket rocket(120.0f, 8.0f);
-    rocket.reset((std::string(DEMO_SOURCE_DIR) + "/demo/tracks").c_str());
+TEST_F(DemoTracks, GreetsClockRunsThroughItsStretch) {
     EXPECT_DOUBLE_EQ(rocket.getValue("greets#timevec", 32.0), 0.0);
     EXPECT_NEAR(rocket.getValue("greets#timevec", 36.0), 4.0, 1e-6);
     EXPECT_NEAR(rocket.getValue("greets#timevec", 40.0), 8.0, 1e-6);
@@ -42,9 +39,7 @@ TEST(DemoTracks, GreetsClockRunsThroughItsStretch) {
     }
 }
 
-TEST(DemoTracks, VideoPositionRunsWithTheTimeAndLoopsTheClip) {
-    sync::Rocket rocket(120.0f, 8.0f);
-    rocket.reset((std::string(DEMO_SOURCE_DIR) + "/demo/tracks").c_str());
+TEST_F(DemoTracks, VideoPositionRunsWithTheTimeAndLoopsTheClip) {
     // One second a second, starting over every 6 s, the length of the clip.
     for (double t : {0.0, 0.5, 3.0, 5.9, 6.0, 6.2, 13.0, 20.25, 33.0, 39.5, 40.0})
         EXPECT_NEAR(rocket.getValue("video#pos", t), std::fmod(t, 6.0), 1e-4) << "at " << t;

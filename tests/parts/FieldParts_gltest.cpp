@@ -14,7 +14,6 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -92,10 +91,7 @@ TEST_F(FieldPartsTest, FreedirDepthOfFieldReadsAClearedDepthBuffer) {
     };
     std::vector<unsigned char> sharp = picture(0.0f);
     std::vector<unsigned char> focused = picture(3.0f);
-    double difference = 0.0;
-    for (std::size_t i = 0; i < sharp.size(); ++i)
-        difference += std::abs(sharp[i] - focused[i]);
-    EXPECT_LT(difference / static_cast<double>(sharp.size()), 0.5);
+    EXPECT_LT(meanDifference(sharp, focused), 0.5);
     rootGroup.deleteGroup("freedir");
 }
 

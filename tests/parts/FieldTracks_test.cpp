@@ -1,20 +1,13 @@
 // The sample production's tracks for the sprite fields and the free-direction planes, read as
 // the parts read them.
 #include "parts/Caption.h"
-#include "runtime/sync/Rocket.h"
+#include "tests/parts/SampleTracks.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace {
 
-class FieldTracks : public ::testing::Test {
-protected:
-    void SetUp() override { rocket.reset((std::string(DEMO_SOURCE_DIR) + "/demo/tracks").c_str()); }
-    double value(const char* track, double t) { return rocket.getValue(track, t); }
-    sync::Rocket rocket{120.0f, 8.0f};
-};
+using FieldTracks = SampleTracks;
 
 TEST_F(FieldTracks, CaptionsTypeOutAndGlitchBriefly) {
     // Starfield 0-8 s: fallback text first, its own text from 4 s, fully typed with a cursor.

@@ -56,16 +56,8 @@ protected:
         return sum / (3.0 * width * height);
     }
 
-    static double meanDifference(const std::vector<unsigned char>& a,
-                                 const std::vector<unsigned char>& b) {
-        double sum = 0;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            sum += std::abs(a[i] - b[i]);
-        return sum / static_cast<double>(a.size());
-    }
-
     // Frames at the given times are lit and differ from each other.
-    void expectAnimatedPicture(Part& part, std::initializer_list<double> times) {
+    void expectAnimatedPicture(Part& part, const std::vector<double>& times) {
         std::vector<std::vector<unsigned char>> frames;
         for (double t : times) {
             frames.push_back(frame(part, t));
@@ -106,28 +98,21 @@ protected:
     std::vector<std::string> partGroups;
 };
 
-TEST_F(PartsTest, MetaballsDrawAnAnimatedPicture) {
-    auto part = makePart<part_metaballs>("metaballs");
-    ASSERT_TRUE(part->init(section("metaballs")));
-    expectAnimatedPicture(*part, {20.5, 21.0, 22.0});
-}
-
-TEST_F(PartsTest, TwisterDrawsAnAnimatedPicture) {
-    auto part = makePart<part_twister>("twister");
-    ASSERT_TRUE(part->init(section("twister")));
-    expectAnimatedPicture(*part, {26.5, 27.0, 28.0});
-}
-
-TEST_F(PartsTest, RingsDrawAnAnimatedPicture) {
-    auto part = makePart<part_rings>("rings");
-    ASSERT_TRUE(part->init(section("rings")));
-    expectAnimatedPicture(*part, {8.5, 9.0, 10.0});
-}
-
-TEST_F(PartsTest, GreetsDrawAnAnimatedPicture) {
-    auto part = makePart<part_greets>("greets");
-    ASSERT_TRUE(part->init(section("greets")));
-    expectAnimatedPicture(*part, {32.5, 33.5, 35.0});
+TEST_F(PartsTest, RaymarcherAndGreetsPartsDrawAnAnimatedPicture) {
+    struct Case {
+        std::unique_ptr<Part> part;
+        std::vector<double> times;
+    };
+    Case cases[] = {
+        {makePart<part_metaballs>("metaballs"), {20.5, 21.0, 22.0}},
+        {makePart<part_twister>("twister"), {26.5, 27.0, 28.0}},
+        {makePart<part_rings>("rings"), {8.5, 9.0, 10.0}},
+        {makePart<part_greets>("greets"), {32.5, 33.5, 35.0}},
+    };
+    for (Case& c : cases) {
+        ASSERT_TRUE(c.part->init(section(c.part->getName()))) << c.part->getName();
+        expectAnimatedPicture(*c.part, c.times);
+    }
 }
 
 TEST_F(PartsTest, GreetsWithAnEmptyListStillDrawTheBackground) {

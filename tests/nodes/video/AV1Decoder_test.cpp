@@ -1,18 +1,16 @@
 #include "nodes/video/AV1Decoder.h"
+#include "tests/support/Ivf.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 // Found by argument-dependent look-up, so at the reply type's own scope.
@@ -90,6 +88,10 @@ protected:
         return std::vector<DecoderReply>(n, DecoderReply{id, DecoderReplyStatus::FrameReady});
     }
 
+    // Seeks to the target and expects the burst it owes: the frames from..to - 1, under the
+    // id of the Decode request `owner` that came before the seek.
+    void expectSeekBurst(uint64_t target, uint64_t owner, int64_t from, int64_t to);
+
     static inline std::unique_ptr<testsupport::TempDir> dir;
     static inline std::string clip;
     AV1Decoder decoder;
@@ -105,6 +107,15 @@ std::vector<int64_t> range(int64_t from, int64_t to) {
     for (int64_t i = from; i < to; ++i)
         out.push_back(i);
     return out;
+}
+
+void AV1DecoderTest::expectSeekBurst(uint64_t target, uint64_t owner, int64_t from, int64_t to) {
+    SCOPED_TRACE(testing::Message() << "seek to " << target);
+    const uint64_t seek = decoder.post(DecoderRequestType::Seek, target);
+    const Seen seen = collect(1 + size_t(to - from));
+    EXPECT_EQ(seen.replies,
+              join({{seek, DecoderReplyStatus::Accepted}}, framesFor(owner, int(to - from))));
+    EXPECT_EQ(seen.frameTimestamps, range(from, to));
 }
 
 TEST_F(AV1DecoderTest, OpensWithTheHeaderSizeAndRate) {
@@ -174,17 +185,14 @@ TEST_F(AV1DecoderTest, SeeksRestartAtThePreviousKeyFrame) {
 
     // Frame 17: the window 12..17 holds no key frame, the window 7..12 finds frame 10 and
     // owes the frames 10..14 up to its end; the next Decode continues at 15.
-    uint64_t seek = decoder.post(DecoderRequestType::Seek, 17);
-    Seen seen = collect(1 + 5);
-    EXPECT_EQ(seen.replies, join({{seek, DecoderReplyStatus::Accepted}}, framesFor(first, 5)));
-    EXPECT_EQ(seen.frameTimestamps, range(10, 15));
+    expectSeekBurst(17, first, 10, 15);
     uint64_t decode = decoder.post(DecoderRequestType::Decode, 3);
-    seen = collect(4);
+    Seen seen = collect(4);
     EXPECT_EQ(seen.frameTimestamps, range(15, 18));
     EXPECT_EQ(seen.frameIds, std::vector<uint64_t>(3, decode));
 
     // A key frame inside the first window: nothing owed, decoding starts right there.
-    seek = decoder.post(DecoderRequestType::Seek, 22);
+    uint64_t seek = decoder.post(DecoderRequestType::Seek, 22);
     EXPECT_EQ(collect(1).replies[0], (DecoderReply{seek, DecoderReplyStatus::Accepted}));
     expectQuiet();
     decoder.post(DecoderRequestType::Decode, 2);
@@ -204,27 +212,13 @@ TEST_F(AV1DecoderTest, SeeksRestartAtThePreviousKeyFrame) {
     EXPECT_EQ(collect(3).frameTimestamps, range(0, 2));
 }
 
-using IvfFrames = std::vector<std::pair<uint64_t, std::string>>; // timestamp, payload
-
-// An IVF file of 64x48 frames with a time base of 1 / rate.
-std::string ivfOf(const IvfFrames& frames, uint32_t rate = 30) {
-    std::string out = "DKIF";
-    const auto put = [&](uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(char(value >> (8 * i) & 0xff));
-    };
-    put(0, 2), put(32, 2), out += "AV01", put(64, 2), put(48, 2);
-    put(rate, 4), put(1, 4), put(frames.size(), 4), put(0, 4);
-    for (const auto& [timestamp, payload] : frames)
-        put(payload.size(), 4), put(timestamp, 8), out += payload;
-    return out;
-}
+using IvfFrames = std::vector<testsupport::IvfFrame>;
 
 // Frames with arbitrary payloads at the timestamps: no frame carries a sequence header.
 IvfFrames junkFrames(std::vector<uint64_t> timestamps) {
     IvfFrames frames;
     for (uint64_t t : timestamps)
-        frames.emplace_back(t, "junk!");
+        frames.push_back({t, "junk!"});
     return frames;
 }
 
@@ -232,23 +226,7 @@ std::string junkIvf(int frames, uint32_t rate) {
     std::vector<uint64_t> timestamps(frames);
     for (int i = 0; i < frames; ++i)
         timestamps[i] = i;
-    return ivfOf(junkFrames(timestamps), rate);
-}
-
-// The frames of an IVF file.
-IvfFrames framesOf(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    const auto le = [&](size_t at, int n) {
-        uint64_t value = 0;
-        for (int i = n - 1; i >= 0; --i)
-            value = value << 8 | uint8_t(bytes[at + i]);
-        return value;
-    };
-    IvfFrames frames;
-    for (size_t at = 32; at + 12 <= bytes.size(); at += 12 + le(at, 4))
-        frames.emplace_back(le(at + 4, 8), bytes.substr(at + 12, le(at, 4)));
-    return frames;
+    return testsupport::ivfBytes(junkFrames(timestamps), {.rate = rate});
 }
 
 // Posts the request and waits up to 2 s for its reply; a worker still busy then can never be
@@ -287,7 +265,8 @@ TEST_F(AV1DecoderTest, SeekSearchesEndPromptlyWhateverTheTarget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = dir->write("search.ivf", ivfOf(junkFrames(c.timestamps)));
+        const std::string file =
+            dir->write("search.ivf", testsupport::ivfBytes(junkFrames(c.timestamps)));
         {
             AV1Decoder searching;
             ASSERT_TRUE(searching.open(file.c_str()));
@@ -314,26 +293,20 @@ TEST_F(AV1DecoderTest, SeekSearchesEndPromptlyWhateverTheTarget) {
 // Timestamps with a gap: a seek into the gap restarts at the last key frame before it and owes
 // only the frames up to the gap, not a burst running into the frames after it.
 TEST_F(AV1DecoderTest, SeekIntoAGapRestartsBeforeItAndStopsAtIt) {
-    IvfFrames frames = framesOf(clip);
+    IvfFrames frames = testsupport::readIvf(clip).frames;
     const size_t count = frames.size();
     for (size_t i = 0; i < count; ++i)
-        frames.emplace_back(frames[i].first + 1000000, frames[i].second);
-    ASSERT_TRUE(decoder.open(dir->write("gap.ivf", ivfOf(frames)).c_str()));
+        frames.push_back({frames[i].timestamp + 1000000, frames[i].payload});
+    ASSERT_TRUE(decoder.open(dir->write("gap.ivf", testsupport::ivfBytes(frames)).c_str()));
     decoder.post(DecoderRequestType::Play, 0);
     const uint64_t first = decoder.post(DecoderRequestType::Decode, 1);
     collect(3);
 
-    uint64_t seek = decoder.post(DecoderRequestType::Seek, 500000);
-    Seen seen = collect(1 + 10);
-    EXPECT_EQ(seen.replies, join({{seek, DecoderReplyStatus::Accepted}}, framesFor(first, 10)));
-    EXPECT_EQ(seen.frameTimestamps, range(20, 30));
+    expectSeekBurst(500000, first, 20, 30);
     expectQuiet();
 
     // After the gap the key frames lie as densely as before it.
-    seek = decoder.post(DecoderRequestType::Seek, 1000017);
-    seen = collect(1 + 5);
-    EXPECT_EQ(seen.replies, join({{seek, DecoderReplyStatus::Accepted}}, framesFor(first, 5)));
-    EXPECT_EQ(seen.frameTimestamps, range(1000010, 1000015));
+    expectSeekBurst(1000017, first, 1000010, 1000015);
 }
 
 TEST_F(AV1DecoderTest, RejectsASeekThatFindsNoStartPoint) {
@@ -427,12 +400,12 @@ TEST_F(AV1DecoderTest, CloseRightAfterAFlushStillEndsTheWorker) {
 // A burst of decoding that runs for seconds (here everything to the end of 20,000 frames) stops
 // for a close instead of holding it up.
 TEST_F(AV1DecoderTest, CloseDuringALongBurstReturnsPromptly) {
-    const IvfFrames clipFrames = framesOf(clip);
+    const IvfFrames clipFrames = testsupport::readIvf(clip).frames;
     IvfFrames frames;
     for (uint64_t t = 0; frames.size() < 20000; ++t)
-        frames.emplace_back(t, clipFrames[t % clipFrames.size()].second);
+        frames.push_back({t, clipFrames[t % clipFrames.size()].payload});
     auto busy = std::make_shared<AV1Decoder>();
-    ASSERT_TRUE(busy->open(dir->write("long.ivf", ivfOf(frames)).c_str()));
+    ASSERT_TRUE(busy->open(dir->write("long.ivf", testsupport::ivfBytes(frames)).c_str()));
     busy->post(DecoderRequestType::Play, 0);
     busy->post(DecoderRequestType::Decode, uint64_t(1) << 40);
     std::optional<DecodedFrame> first;

@@ -2,6 +2,7 @@
 
 #include "gl/Texture2D.h"
 #include "tests/support/GlContext.h"
+#include "tests/support/Ivf.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -108,6 +107,18 @@ protected:
     static inline int players = 0;
     std::unique_ptr<Texture2D> output;
 };
+
+// Processes the time until process fails (frames arrive from the worker thread), 5 s at most;
+// whether it failed.
+bool refusedWithin5s(AV1Player& player, double time) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        if (!player.process(time))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
 
 void expectNear(Rgb got, Rgb want, const std::string& where) {
     EXPECT_NEAR(got.r, want.r, 1) << where;
@@ -308,12 +319,7 @@ TEST_F(AV1PlayerTimingTest, FailedUploadsAreReportedAndKeepTheOlderPicture) {
         ASSERT_NE(luma, 0u);
 
         c.breakIt(luma);
-        bool refused = false;
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (!refused && Clock::now() < deadline) {
-            refused = !player->process(0.5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        const bool refused = refusedWithin5s(*player, 0.5);
         c.mendIt(luma);
         EXPECT_TRUE(refused);
         EXPECT_EQ(shownFrame(), 0);
@@ -343,14 +349,8 @@ TEST_F(AV1PlayerTest, SampleProductionClipPlays) {
 // A clip that never yields a picture (its one frame is empty) fails init after a few seconds of
 // waiting, not after a number of polls that takes far less or far more time by machine.
 TEST_F(AV1PlayerTest, InitWaitsAFewSecondsForAFirstPictureThatNeverComes) {
-    std::string bytes = "DKIF";
-    const auto put = [&](uint64_t value, int n) {
-        for (int i = 0; i < n; ++i)
-            bytes.push_back(char(value >> (8 * i) & 0xff));
-    };
-    put(0, 2), put(32, 2), bytes += "AV01", put(32, 2), put(16, 2);
-    put(30, 4), put(1, 4), put(1, 4), put(0, 4);
-    put(0, 4), put(0, 8); // one frame without data
+    // One frame without data.
+    const std::string bytes = testsupport::ivfBytes({{0, ""}}, {.width = 32, .height = 16});
     auto player = makePlayer(dir->write("empty.ivf", bytes));
     testing::internal::CaptureStderr();
     const auto start = Clock::now();
@@ -388,32 +388,14 @@ TEST_F(AV1PlayerTest, FailuresNameTheNodeAndLeaveItUninitialised) {
 
 // The frames of two IVF files in one, the second's timestamps following the first's.
 std::string spliceIvf(const std::string& first, const std::string& second) {
-    const auto read = [](const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const auto le = [](const std::string& bytes, size_t at, int n) {
-        uint64_t value = 0;
-        for (int i = n - 1; i >= 0; --i)
-            value = value << 8 | uint8_t(bytes[at + i]);
-        return value;
-    };
-    std::string out = read(first);
-    const std::string more = read(second);
-    uint64_t frames = 0, next = 0;
-    for (size_t at = 32; at + 12 <= out.size(); at += 12 + le(out, at, 4), ++frames)
-        next = le(out, at + 4, 8) + 1;
-    for (size_t at = 32; at + 12 <= more.size(); ++frames) {
-        const uint64_t size = le(more, at, 4);
-        std::string header = more.substr(at, 12);
-        for (int i = 0; i < 8; ++i)
-            header[4 + i] = char((next + le(more, at + 4, 8)) >> (8 * i));
-        out += header + more.substr(at + 12, size);
-        at += 12 + size;
+    testsupport::IvfFile out = testsupport::readIvf(first);
+    const uint64_t next = out.frames.empty() ? 0 : out.frames.back().timestamp + 1;
+    for (testsupport::IvfFrame frame : testsupport::readIvf(second).frames) {
+        frame.timestamp += next;
+        out.frames.push_back(frame);
     }
-    for (int i = 0; i < 4; ++i)
-        out[24 + i] = char(frames >> (8 * i));
-    return out;
+    out.header.count = -1;
+    return testsupport::ivfBytes(out.frames, out.header);
 }
 
 // A new sequence header may change the chroma layout mid-stream (clips of different pixel
@@ -432,13 +414,7 @@ TEST_F(AV1PlayerTest, PicturesOfAnotherChromaLayoutAreNeverShown) {
     expectNear(pixel(readOutput(), 16, 8), toRgb(colour), "first picture");
 
     // Half a second on, the newest picture is one of the grey ones.
-    bool refused = false;
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!refused && Clock::now() < deadline) {
-        refused = !player->process(0.5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(refused);
+    EXPECT_TRUE(refusedWithin5s(*player, 0.5));
     expectNear(pixel(readOutput(), 16, 8), toRgb(colour), "after the grey pictures");
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -456,13 +432,7 @@ TEST_F(AV1PlayerTest, TenBitPicturesInitialiseButAreNeverShown) {
     glClearTexImage(output->getHandle(), 0, GL_RGBA, GL_UNSIGNED_BYTE, marker);
 
     EXPECT_TRUE(player->process(0.0)) << "nothing to show yet is no failure";
-    bool refused = false;
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!refused && Clock::now() < deadline) {
-        refused = !player->process(0.2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(refused);
+    EXPECT_TRUE(refusedWithin5s(*player, 0.2));
     const Rgb shown = pixel(readOutput(), 16, 8);
     EXPECT_EQ(shown.r, 7);
     EXPECT_EQ(shown.g, 7);

@@ -1,4 +1,5 @@
 #include "nodes/video/IvfReader.h"
+#include "tests/support/Ivf.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,40 +10,11 @@
 
 namespace {
 
-struct Frame {
-    uint64_t timestamp;
-    std::string payload;
-    uint32_t storedSize = UINT32_MAX; // size field when it should lie about the payload
-};
+using testsupport::ivfBytes;
+using testsupport::IvfFrame;
 
-void putLe(std::string& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(char(value >> (8 * i) & 0xff));
-}
-
-// An IVF file: 32-byte header then each frame's size, timestamp and payload.
-std::string ivf(const std::vector<Frame>& frames, uint32_t rate = 30, uint32_t scale = 1,
-                int32_t count = -1, const char* codec = "AV01", const char* signature = "DKIF") {
-    std::string out(signature, 4);
-    putLe(out, 0, 2);
-    putLe(out, 32, 2);
-    out.append(codec, 4);
-    putLe(out, 64, 2);
-    putLe(out, 48, 2);
-    putLe(out, rate, 4);
-    putLe(out, scale, 4);
-    putLe(out, count < 0 ? frames.size() : uint32_t(count), 4);
-    putLe(out, 0, 4);
-    for (const Frame& f : frames) {
-        putLe(out, f.storedSize != UINT32_MAX ? f.storedSize : f.payload.size(), 4);
-        putLe(out, f.timestamp, 8);
-        out += f.payload;
-    }
-    return out;
-}
-
-std::vector<Frame> counting(int n, uint64_t stride = 1) {
-    std::vector<Frame> frames;
+std::vector<IvfFrame> counting(int n, uint64_t stride = 1) {
+    std::vector<IvfFrame> frames;
     for (int i = 0; i < n; ++i)
         frames.push_back({uint64_t(i) * stride, std::string(3 + i % 4, char('a' + i % 26))});
     return frames;
@@ -87,7 +59,9 @@ TEST_F(IvfReaderTest, ReducesTheFrameRate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + "/" + std::to_string(c.scale));
-        ASSERT_EQ(open(ivf(counting(c.frames, c.count / c.frames), c.rate, c.scale, c.count)), 0);
+        ASSERT_EQ(open(ivfBytes(counting(c.frames, c.count / c.frames),
+                                {.rate = c.rate, .scale = c.scale, .count = c.count})),
+                  0);
         EXPECT_EQ(info.rateNumerator, c.num);
         EXPECT_EQ(info.rateDenominator, c.den);
         EXPECT_DOUBLE_EQ(reader.getTimebase(), c.timebase);
@@ -98,10 +72,10 @@ TEST_F(IvfReaderTest, ReducesTheFrameRate) {
 }
 
 TEST_F(IvfReaderTest, ReadsFramesInOrderWithOffsets) {
-    const std::vector<Frame> frames = counting(4, 10);
-    ASSERT_EQ(open(ivf(frames)), 0);
+    const std::vector<IvfFrame> frames = counting(4, 10);
+    ASSERT_EQ(open(ivfBytes(frames)), 0);
     size_t offset = 32;
-    for (const Frame& f : frames) {
+    for (const IvfFrame& f : frames) {
         Dav1dData data{};
         ASSERT_EQ(reader.readFrame(data), 0);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data), data.sz), f.payload);
@@ -114,12 +88,12 @@ TEST_F(IvfReaderTest, ReadsFramesInOrderWithOffsets) {
 }
 
 TEST_F(IvfReaderTest, BrokenTimestampsAreNumberedFromTheFirstFrame) {
-    std::vector<Frame> frames = counting(4);
+    std::vector<IvfFrame> frames = counting(4);
     frames[0].timestamp = 0;
     frames[1].timestamp = 1;
     frames[2].timestamp = 1;
     frames[3].timestamp = 2;
-    ASSERT_EQ(open(ivf(frames, 30, 1, 8)), 0); // step 8 / 4 = 2
+    ASSERT_EQ(open(ivfBytes(frames, {.count = 8})), 0); // step 8 / 4 = 2
     for (int64_t expected : {0, 2, 4, 6})
         EXPECT_EQ(nextTimestamp(reader), expected);
     // Seeking works in the replaced timestamps too.
@@ -131,7 +105,7 @@ TEST_F(IvfReaderTest, BrokenTimestampsAreNumberedFromTheFirstFrame) {
 }
 
 TEST_F(IvfReaderTest, SeeksBackAndForward) {
-    ASSERT_EQ(open(ivf(counting(10), 10, 1)), 0);
+    ASSERT_EQ(open(ivfBytes(counting(10), {.rate = 10})), 0);
     for (int i = 0; i < 6; ++i)
         nextTimestamp(reader);
     struct Case {
@@ -156,19 +130,19 @@ TEST_F(IvfReaderTest, SeeksBackAndForward) {
 // Seeks start from an indexed frame near the target: every target, in any order, in stored and
 // in replaced timestamps, finds the same frame a walk from the first frame would.
 TEST_F(IvfReaderTest, SeeksLandOnTheSameFramesAcrossALongFile) {
-    std::vector<Frame> frames = counting(200, 3);
-    std::vector<Frame> brokenFrames = counting(200);
+    std::vector<IvfFrame> frames = counting(200, 3);
+    std::vector<IvfFrame> brokenFrames = counting(200);
     brokenFrames[150].timestamp = 149; // replaced: frame i at 2 i
     struct Case {
         const char* name;
-        std::vector<Frame> frames;
+        std::vector<IvfFrame> frames;
         uint32_t count;
         uint64_t step;
     };
     const Case cases[] = {{"stored", frames, 200, 3}, {"broken", brokenFrames, 400, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(open(ivf(c.frames, 30, 1, int32_t(c.count))), 0);
+        ASSERT_EQ(open(ivfBytes(c.frames, {.count = c.count})), 0);
         for (int frame : {150, 0, 31, 32, 33, 199, 64, 63, 1, 100, 96, 95, 128, 127, 2}) {
             SCOPED_TRACE(frame);
             // Just after the previous frame's time: lands on this frame.
@@ -187,7 +161,7 @@ TEST_F(IvfReaderTest, SeeksLandOnTheSameFramesAcrossALongFile) {
 }
 
 TEST_F(IvfReaderTest, SeekingPastTheEndFailsAndKeepsThePosition) {
-    ASSERT_EQ(open(ivf(counting(5), 10, 1)), 0);
+    ASSERT_EQ(open(ivfBytes(counting(5), {.rate = 10})), 0);
     EXPECT_EQ(nextTimestamp(reader), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(reader.seek(0.55), -1);
@@ -206,24 +180,24 @@ TEST_F(IvfReaderTest, RefusesFilesItCannotPlay) {
         std::string message; // "PATH" stands for the file
     };
     const Case cases[] = {
-        {"wrong signature", ivf(counting(2), 30, 1, -1, "AV01", "RIFF"),
+        {"wrong signature", ivfBytes(counting(2), {.signature = "RIFF"}),
          "PATH is not an IVF file [tag=RIFF|0x52494646]\n"},
-        {"VP9", ivf(counting(2), 30, 1, -1, "VP90"),
+        {"VP9", ivfBytes(counting(2), {.codec = "VP90"}),
          "PATH is not an AV1 file [tag=VP90|0x56503930]\n"},
-        {"short header", ivf({}).substr(0, 20),
+        {"short header", ivfBytes({}).substr(0, 20),
          "Failed to read stream header: unexpected end of file\n"},
-        {"header only", ivf({}, 30, 1, 5), "PATH holds no frames\n"},
-        {"rate 0", ivf(counting(2), 0, 1),
+        {"header only", ivfBytes({}, {.count = 5}), "PATH holds no frames\n"},
+        {"rate 0", ivfBytes(counting(2), {.rate = 0}),
          "PATH has no usable frame rate [rate=0 scale=1 frames=2]\n"},
-        {"scale 0", ivf(counting(2), 30, 0),
+        {"scale 0", ivfBytes(counting(2), {.scale = 0}),
          "PATH has no usable frame rate [rate=30 scale=0 frames=2]\n"},
-        {"count 0", ivf(counting(2), 30, 1, 0),
+        {"count 0", ivfBytes(counting(2), {.count = 0}),
          "PATH has no usable frame rate [rate=30 scale=1 frames=0]\n"},
         // Seeking and playback count in frames: billions of them a second cost hours.
-        {"4e9 frames a second", ivf(counting(2), 4000000000u, 1),
+        {"4e9 frames a second", ivfBytes(counting(2), {.rate = 4000000000u}),
          "PATH claims 4e+09 frames a second, more than any video has [2 frames, "
          "rate=4000000000 scale=1 frames=2]\n"},
-        {"1001 frames a second", ivf(counting(2), 1001, 1),
+        {"1001 frames a second", ivfBytes(counting(2), {.rate = 1001}),
          "PATH claims 1001 frames a second, more than any video has [2 frames, rate=1001 "
          "scale=1 frames=2]\n"},
     };
@@ -249,11 +223,11 @@ TEST_F(IvfReaderTest, DamagedFrameSizesStopReadingWithoutAllocating) {
         std::string bytes;
         int goodFrames;
     };
-    std::vector<Frame> oversized = counting(4);
+    std::vector<IvfFrame> oversized = counting(4);
     oversized[2].storedSize = 0xfffffff0u;
-    std::string truncated = ivf(counting(3));
+    std::string truncated = ivfBytes(counting(3));
     truncated.resize(truncated.size() - 2);
-    const Case cases[] = {{"oversized", ivf(oversized), 2}, {"truncated", truncated, 2}};
+    const Case cases[] = {{"oversized", ivfBytes(oversized), 2}, {"truncated", truncated, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(open(c.bytes), 0);

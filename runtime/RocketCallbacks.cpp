@@ -36,8 +36,7 @@ bool RocketCallbacks::setRow(std::uint32_t row, double rowsPerSecond) {
         seconds = std::nextafter(seconds, std::numeric_limits<double>::infinity());
     context->timer->setTime(seconds);
     context->player->setPosition(seconds);
-    if (context->timeline->getState() == TimelineStopped)
-        context->timeline->setState(TimelineRefresh);
+    context->timeline->requestRefresh();
     return true;
 }
 

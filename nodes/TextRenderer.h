@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BufferObject;
@@ -61,6 +62,11 @@ public:
     const FontDescriptor& getFont() const { return font; }
     // The 32-bit FNV-1a hash of the text's bytes, as an int.
     static int cacheHandle(const std::string& text);
+    // The variables as they stand (colours, outline, smoothness and the rest of the look), for
+    // a caller that sets a look of its own to put back afterwards: the renderer is shared, and
+    // the next part's text must not take that look.
+    std::map<std::string, NodeValue> saveVariables() const { return variables; }
+    void restoreVariables(std::map<std::string, NodeValue> saved) { variables = std::move(saved); }
 
 private:
     double advanceScaleValue() const;

@@ -15,6 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
 
 part_greets::part_greets(std::string name) : Part(std::move(name)) {}
 
@@ -66,7 +69,8 @@ bool part_greets::render(double time) {
     program.setUniform("g_resolution", fbSrc->getSize());
     raymarcher->draw(false);
 
-    // Black names with a white outline.
+    // Black names with a white outline; the captions of the parts drawn after keep their look.
+    std::map<std::string, NodeValue> captionLook = textPixel->saveVariables();
     textPixel->setVariable("outlineColor", glm::vec4(1.0f, 1.0f, 1.0f, 1.0f));
     textPixel->setVariable("color", glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
     textPixel->setVariable("outlineThickness", 0.4f);
@@ -87,6 +91,7 @@ bool part_greets::render(double time) {
         else
             textPixel->drawCachedText(handles[static_cast<std::size_t>(b)], scale, mvp);
     }
+    textPixel->restoreVariables(std::move(captionLook));
     glDisable(GL_DEPTH_TEST);
 
     // The tail runs on the demo time, not the part's clock.

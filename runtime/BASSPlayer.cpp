@@ -56,6 +56,7 @@ bool BASSPlayer::load(std::string file, bool decodeOnly) {
         playing = false;
         decodeBytePosition = 0;
     }
+    soughtBytes = music::kNoPosition;
     stream = music::streamCreateFile(file, flags);
     if (stream == 0) {
         say("unable to load music: " + file);
@@ -123,7 +124,10 @@ std::vector<float> BASSPlayer::getFFT(int size) {
 double BASSPlayer::getPosition() {
     if (stream == 0)
         return 0.0;
-    return music::bytesToSeconds(stream, music::getPosition(stream, music::kPosByte));
+    const std::uint64_t bytes = music::getPosition(stream, music::kPosByte);
+    if (bytes == soughtBytes)
+        return soughtSeconds;
+    return music::bytesToSeconds(stream, bytes);
 }
 
 double BASSPlayer::getLength() {
@@ -136,7 +140,16 @@ bool BASSPlayer::setPosition(double seconds) {
     if (stream == 0)
         return false;
     const std::uint64_t bytes = music::secondsToBytes(stream, seconds);
-    return music::setPosition(stream, bytes, music::kPosByte | music::kPosScan);
+    if (!music::setPosition(stream, bytes, music::kPosByte | music::kPosScan))
+        return false;
+    soughtBytes = music::kNoPosition;
+    // Only a time inside the sample sought to stands for it (not a negative one, say).
+    if (seconds >= music::bytesToSeconds(stream, bytes) &&
+        seconds < music::bytesToSeconds(stream, bytes + 4)) {
+        soughtSeconds = seconds;
+        soughtBytes = bytes;
+    }
+    return true;
 }
 
 int BASSPlayer::getSampleRate() {

@@ -31,6 +31,11 @@ private:
     std::uint32_t stream = 0;
     // Bytes handed out by getData in decode mode.
     std::uint64_t decodeBytePosition = 0;
+    // A seek lands on the whole sample at or before the time asked for. While the stream stays
+    // on that sample its position reads as the time asked for, so a clock set to a row's time
+    // reads that row and not a sample before it.
+    double soughtSeconds = 0.0;
+    std::uint64_t soughtBytes = UINT64_MAX;
 };
 
 extern BASSPlayer musicPlayer;

@@ -54,6 +54,13 @@ bool Timeline::setState(int newState) {
     return true;
 }
 
+void Timeline::requestRefresh() {
+    if (state == TimelineStopped)
+        setState(TimelineRefresh);
+    else if (state == TimelinePlaying && afterFrameState == TimelineStopped)
+        afterFrameState = TimelineRefresh;
+}
+
 bool Timeline::applyDuration(double seconds) {
     // JSON has no infinity or NaN: they would be written back as null.
     if (!std::isfinite(seconds) || seconds < 0.0)
@@ -85,8 +92,7 @@ bool Timeline::drawWindow() {
         if (ImGui::SliderScalar("time", ImGuiDataType_Double, &time, &sliderMin, &duration, nullptr,
                                 ImGuiSliderFlags_AlwaysClamp)) {
             clock->setTime(time);
-            if (state == TimelineStopped)
-                setState(TimelineRefresh);
+            requestRefresh();
         }
         ImGui::SameLine();
         if (ImGui::Button("start")) {

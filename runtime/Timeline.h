@@ -16,6 +16,10 @@ public:
     // Once per frame, late: the state becomes the after-frame state.
     bool endFrame();
     bool setState(int state);
+    // A seek while stopped: one more frame is drawn at the new time. Asked while that frame is
+    // drawn (the refresh counts as playing for its turn), the turn after it draws again, so the
+    // last seek is what stays on screen. A playing timeline draws anyway.
+    void requestRefresh();
     int getState() const { return state; }
     double getDuration() const { return duration; }
     double getTime() const { return time; }

@@ -32,7 +32,13 @@ void Track::setKey(std::uint32_t row, TrackKey key) {
 }
 
 void Track::deleteKey(std::uint32_t row) {
-    if (row == 0 || row == 0xFFFFFFFFu) {
+    if (row == 0xFFFFFFFFu) {
+        return;
+    }
+    // The row-0 key stays, as a new track holds it: the editor shows the deleted key as 0.0,
+    // and the picture and the saved file must agree with it.
+    if (row == 0) {
+        keys[0.0] = TrackKey{};
         return;
     }
     keys.erase(static_cast<double>(row));

@@ -23,7 +23,8 @@ public:
 
     // Inserts or replaces the key at the row, row 0 included.
     void setKey(std::uint32_t row, TrackKey key) override;
-    // Removes the key at the row; the row-0 key (and row 4294967295) cannot be removed.
+    // Removes the key at the row; the row-0 key stays and returns to 0.0, step. Row 4294967295
+    // is ignored.
     void deleteKey(std::uint32_t row) override;
     // The key at the row; a row without a key gives a default key (0.0, step).
     const TrackKey& getKey(std::uint32_t row) const override;

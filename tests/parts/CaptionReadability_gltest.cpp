@@ -14,14 +14,6 @@ namespace {
 
 class CaptionReadability : public DemoPartsFixture<1280, 720> {
 protected:
-    // The picture at a time as the effector draws it; the chain hands its track values to its
-    // nodes for the next frame, so the frame is drawn twice.
-    static std::vector<unsigned char> frame(Part& part, double time) {
-        for (int pass = 0; pass < 2; ++pass)
-            drawFrame(part, time);
-        return readOutput();
-    }
-
     // Luminance percentiles over the middle of the screen, inside the caption's lines: the
     // letters are the bright end, the gaps between them the dark end.
     struct Spread {
@@ -41,7 +33,7 @@ protected:
 
     static void expectReadable(Part& part, double time) {
         // A white halo or a pale floor behind white letters leaves a spread of 20 to 70.
-        Spread spread = captionSpread(frame(part, time));
+        Spread spread = captionSpread(settledFrame(part, time));
         EXPECT_GT(spread.bright, 230) << part.getName() << " at " << time;
         EXPECT_GT(spread.bright - spread.dark, 85)
             << part.getName() << " at " << time << ": gaps " << spread.dark;

@@ -129,10 +129,14 @@ TEST_F(BASSPlayerTest, SeeksToWholeFramesWithinTheStream) {
     ASSERT_TRUE(player.load(wav, false));
     EXPECT_TRUE(player.setPosition(0.25));
     EXPECT_DOUBLE_EQ(player.getPosition(), 0.25);
-    EXPECT_TRUE(player.setPosition(0.1000101)); // 4800.48 frames
-    EXPECT_DOUBLE_EQ(player.getPosition(), 4800.0 / kRate);
+    // 4800.48 frames: the stream rests on frame 4800, and its position reads as the time
+    // asked for until it moves on.
+    EXPECT_TRUE(player.setPosition(0.1000101));
+    EXPECT_EQ(player.getData(1)[0], ramp(4800));
+    EXPECT_EQ(player.getPosition(), 0.1000101);
     EXPECT_FALSE(player.setPosition(2.0)) << "beyond the end";
-    EXPECT_DOUBLE_EQ(player.getPosition(), 4800.0 / kRate);
+    EXPECT_EQ(player.getPosition(), 0.1000101);
+    EXPECT_EQ(player.getData(1)[0], ramp(4800));
     EXPECT_TRUE(player.setPosition(-1.0));
     EXPECT_EQ(player.getPosition(), 0.0);
 

@@ -132,6 +132,60 @@ TEST(RocketCallbacks, PlayPauseAndSeekMoveClockMusicAndState) {
     }
 }
 
+// Each turn: the seeks that arrive before the frame is drawn, then those read while it is
+// drawn (the tracks poll the editor). Whether the turn draws and whether a seek of the turn is
+// left undrawn at the end decide what stays on screen.
+TEST(RocketCallbacks, EverySeekWhileStoppedIsFollowedByADrawnFrame) {
+    struct Turn {
+        int seeksBefore, seeksDuring;
+        bool drawn;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Turn> turns;
+    };
+    const Case cases[] = {
+        {"seek read before the refresh frame", {{1, 0, false}, {0, 0, true}, {0, 0, false}}},
+        {"seek read while the refresh frame draws",
+         {{1, 0, false}, {0, 1, true}, {0, 0, true}, {0, 0, false}}},
+        {"seeks in both halves of the refresh turn",
+         {{2, 0, false}, {1, 1, true}, {0, 0, true}, {0, 0, false}}},
+        {"seek while each redrawn frame draws",
+         {{1, 0, false}, {0, 1, true}, {0, 1, true}, {0, 0, true}, {0, 0, false}}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.timeline.setState(TimelineStopped);
+        double time = 0.0;
+        std::uint32_t row = 0;
+        double drawnAt = time;
+        for (std::size_t i = 0; i < c.turns.size(); ++i) {
+            const Turn& turn = c.turns[i];
+            f.timeline.update();
+            for (int k = 0; k < turn.seeksBefore; ++k)
+                f.callbacks.setRow(row += 16, 16.0);
+            time = f.clock.getTime();
+            const bool drawn = f.timeline.getState() == TimelinePlaying;
+            EXPECT_EQ(drawn, turn.drawn) << c.what << ", turn " << i;
+            if (drawn)
+                drawnAt = time;
+            for (int k = 0; k < turn.seeksDuring; ++k)
+                f.callbacks.setRow(row += 16, 16.0);
+            f.timeline.endFrame();
+        }
+        EXPECT_EQ(f.timeline.getState(), TimelineStopped) << c.what;
+        EXPECT_EQ(drawnAt, f.clock.getTime()) << c.what << ": the last seek is on screen";
+    }
+}
+
+TEST(RocketCallbacks, SeekWhilePlayingKeepsPlaying) {
+    Fixture f;
+    f.timeline.update();
+    f.callbacks.setRow(48, 16.0);
+    f.timeline.endFrame();
+    EXPECT_EQ(f.timeline.getState(), TimelinePlaying);
+}
+
 TEST(RocketCallbacks, SeekWithoutARowRateChangesNothing) {
     Fixture f;
     f.timeline.setState(TimelineStopped);

@@ -196,9 +196,9 @@ TEST_F(SyncProtocol, EditorKeysChangeTheTrackAskedFor) {
     EXPECT_DOUBLE_EQ(rocket.getValue("tonemap#exposure", 7.0), 2.0);
 
     editor.send(deleteKey(0, 16));
-    editor.send(deleteKey(1, 0)); // the row-0 key stays
+    editor.send(deleteKey(1, 0)); // the row-0 key returns to 0.0
     ASSERT_TRUE(pumpUntil(rocket, [&] { return rocket.getValue("main#part", 1.0) == 0.0; }));
-    EXPECT_DOUBLE_EQ(rocket.getValue("tonemap#exposure", 7.0), 2.0);
+    EXPECT_DOUBLE_EQ(rocket.getValue("tonemap#exposure", 7.0), 0.0);
     EXPECT_TRUE(rocket.isConnected());
 }
 
@@ -277,6 +277,23 @@ TEST_F(SyncProtocol, SaveTracksWritesTheTrackFiles) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
               bytes({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0x20, 0x40, 1}));
+    EXPECT_TRUE(rocket.isConnected());
+}
+
+TEST_F(SyncProtocol, DeletedRowZeroKeyReadsAndSavesAsANewTrackDoes) {
+    rocket.getValue("main#part", 0.0);
+    editor.receive(14);
+    editor.send(setKey(0, 0, 0x40800000, 0)); // row 0, 4.0, step
+    ASSERT_TRUE(pumpUntil(rocket, [&] { return rocket.getValue("main#part", 3.0) == 4.0; }));
+    editor.send(deleteKey(0, 0));
+    editor.send(bytes({5}));
+    std::string path = dir.file("8E4D63E8.trk");
+    ASSERT_TRUE(pumpUntil(rocket, [&] { return std::filesystem::exists(path); }));
+    EXPECT_DOUBLE_EQ(rocket.getValue("main#part", 0.0), 0.0);
+    EXPECT_DOUBLE_EQ(rocket.getValue("main#part", 3.0), 0.0);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              bytes({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(rocket.isConnected());
 }
 

@@ -59,7 +59,7 @@ TEST(SyncTrack, ValuesFollowTheInterpolationOfEachSegment) {
     }
 }
 
-TEST(SyncTrack, RowZeroKeyCanBeReplacedButNotDeleted) {
+TEST(SyncTrack, RowZeroKeyCanBeReplacedAndDeletingItResetsIt) {
     Track track;
     EXPECT_EQ(track.getKeyCount(), 1u);
     track.deleteKey(0);
@@ -70,13 +70,19 @@ TEST(SyncTrack, RowZeroKeyCanBeReplacedButNotDeleted) {
     EXPECT_EQ(track.getKeyCount(), 2u);
     EXPECT_DOUBLE_EQ(track.getValue(4.0), 5.0);
 
-    track.deleteKey(0);
     track.deleteKey(8);
     track.deleteKey(3); // no key there
+    track.deleteKey(0xFFFFFFFFu);
     ASSERT_EQ(track.getKeyCount(), 1u);
-    EXPECT_DOUBLE_EQ(track.getKey(0).value, 4.0);
-    EXPECT_EQ(track.getKey(0).interpolation, linear);
     EXPECT_DOUBLE_EQ(track.getValue(100.0), 4.0);
+
+    // Deleted, the row-0 key is a new track's again.
+    track.deleteKey(0);
+    ASSERT_EQ(track.getKeyCount(), 1u);
+    EXPECT_DOUBLE_EQ(track.getKey(0).value, 0.0);
+    EXPECT_EQ(track.getKey(0).interpolation, step);
+    EXPECT_DOUBLE_EQ(track.getValue(0.0), 0.0);
+    EXPECT_DOUBLE_EQ(track.getValue(100.0), 0.0);
 }
 
 TEST(SyncTrack, KeysAreListedInRowOrder) {

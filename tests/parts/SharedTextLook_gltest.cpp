@@ -1,0 +1,42 @@
+// The parts share the text renderers: a part's picture at a time is the same whichever parts
+// were drawn before it.
+#include "gl/ResourceManagerGroup.h"
+#include "parts/part_Starfield.h"
+#include "parts/part_greets.h"
+#include "tests/parts/DemoPartsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class SharedTextLook : public DemoPartsFixture<640, 360> {
+protected:
+    static int differingPixels(const std::vector<unsigned char>& a,
+                               const std::vector<unsigned char>& b) {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+            n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+        return n;
+    }
+};
+
+TEST_F(SharedTextLook, StarfieldCaptionLooksTheSameAfterTheGreetings) {
+    part_Starfield starfield("starfield");
+    ASSERT_TRUE(starfield.init(demoScript["demoparts"]["starfield"]));
+    part_greets greets("greets");
+    ASSERT_TRUE(greets.init(demoScript["demoparts"]["greets"]));
+
+    // Row 48 of the sample: the starfield with its caption.
+    const std::vector<unsigned char> fresh = settledFrame(starfield, 3.0);
+    settledFrame(greets, 3.0);
+    const std::vector<unsigned char> afterGreets = settledFrame(starfield, 3.0);
+    EXPECT_EQ(differingPixels(fresh, afterGreets), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    rootGroup.deleteGroup("starfield");
+    rootGroup.deleteGroup("greets");
+}
+
+} // namespace

@@ -32,6 +32,18 @@ namespace {
 
 volatile std::sig_atomic_t quitRequested = 0;
 
+// While the exporter waits for the encoder the frame loop stands still: the window's events are
+// read here so that ESC and the close button still reach it, and what is seen here ends the loop
+// at its next exit test.
+bool quitAskedWhileExporting() {
+    if (GLFWwindow* window = demoWindow.getHandle()) {
+        glfwPollEvents();
+        if (glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE))
+            Demo::requestQuit();
+    }
+    return quitRequested != 0;
+}
+
 void glfwErrorCallback(int, const char* description) {
     std::fprintf(stderr, "GLFW error: %s\n", description);
 }
@@ -199,6 +211,7 @@ bool Demo::init() {
             std::cerr << "error: the video export to \"" << outFile << "\" could not start\n";
             return false;
         }
+        videoExporter.setQuitCheck(quitAskedWhileExporting);
         demoTimer.setMode(TimerModeFixedStep);
     }
     return true;

@@ -78,7 +78,7 @@ int Demo::run(int argc, char** argv) {
     try {
         loadScript(argc >= 2 ? argv[1] : "script.json");
         if (!init())
-            return 1;
+            return stoppedByQuit ? 0 : 1;
         if (!initParts())
             return 1;
         demoTimer.setTime(0.0);
@@ -146,8 +146,11 @@ bool Demo::init() {
 
     std::cout << "init setup (this may take a while)..." << std::flush;
     if (!demoWindow.setup(aspect, autostart, glm::ivec2(width, height), windowed, vsync, doExport,
-                          1.0f))
+                          1.0f)) {
+        // A quit signal at the dialog is the viewer's choice, not a failed start.
+        stoppedByQuit = quitRequested != 0;
         return false;
+    }
     std::cout << std::endl;
 
     std::cout << "open window..." << std::endl;
@@ -259,6 +262,10 @@ void Demo::initDynamicResolutionTarget() {
 
 void Demo::requestQuit() {
     quitRequested = 1;
+}
+
+bool Demo::isQuitRequested() {
+    return quitRequested != 0;
 }
 
 bool Demo::requestRedraw() {

@@ -96,13 +96,13 @@ private:
     std::size_t frameBytes = 0; // width × height × 3
     double samplesPerFrame = 0.0;
     std::chrono::milliseconds connectTimeout{5000};
+
+    // Main thread only.
     std::function<bool()> quitCheck;
     // Given up after a quit: frames are skipped and writes fail at once.
     bool abandoned = false;
     // When the encoder was last seen reading what was already in the pipe.
     std::chrono::steady_clock::time_point lastRead;
-
-    // Main thread only.
     PixelPackRing readback;
     std::vector<std::vector<short>> sounds; // per ring slot
     std::uint64_t framesRead = 0;

@@ -32,6 +32,18 @@ namespace {
 
 volatile std::sig_atomic_t quitRequested = 0;
 
+// While the exporter waits for the encoder the frame loop stands still: the window's events are
+// read here so that ESC and the close button still reach it, and what is seen here ends the loop
+// at its next exit test.
+bool quitAskedWhileExporting() {
+    if (GLFWwindow* window = demoWindow.getHandle()) {
+        glfwPollEvents();
+        if (glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE))
+            Demo::requestQuit();
+    }
+    return quitRequested != 0;
+}
+
 void glfwErrorCallback(int, const char* description) {
     std::fprintf(stderr, "GLFW error: %s\n", description);
 }
@@ -66,7 +78,7 @@ int Demo::run(int argc, char** argv) {
     try {
         loadScript(argc >= 2 ? argv[1] : "script.json");
         if (!init())
-            return 1;
+            return stoppedByQuit ? 0 : 1;
         if (!initParts())
             return 1;
         demoTimer.setTime(0.0);
@@ -134,8 +146,11 @@ bool Demo::init() {
 
     std::cout << "init setup (this may take a while)..." << std::flush;
     if (!demoWindow.setup(aspect, autostart, glm::ivec2(width, height), windowed, vsync, doExport,
-                          1.0f))
+                          1.0f)) {
+        // A quit signal at the dialog is the viewer's choice, not a failed start.
+        stoppedByQuit = quitRequested != 0;
         return false;
+    }
     std::cout << std::endl;
 
     std::cout << "open window..." << std::endl;
@@ -199,6 +214,7 @@ bool Demo::init() {
             std::cerr << "error: the video export to \"" << outFile << "\" could not start\n";
             return false;
         }
+        videoExporter.setQuitCheck(quitAskedWhileExporting);
         demoTimer.setMode(TimerModeFixedStep);
     }
     return true;
@@ -246,6 +262,10 @@ void Demo::initDynamicResolutionTarget() {
 
 void Demo::requestQuit() {
     quitRequested = 1;
+}
+
+bool Demo::isQuitRequested() {
+    return quitRequested != 0;
 }
 
 bool Demo::requestRedraw() {

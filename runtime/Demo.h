@@ -27,8 +27,10 @@ public:
     // Writes `demoScript` back to `scriptPath` (replaced first by a non-empty path).
     bool saveScript(std::string path);
 
-    // Ends the frame loop at its next exit test, as ESC does. Safe in a signal handler.
+    // Ends the frame loop at its next exit test, as ESC does, or the setup dialog as closing it
+    // does. Safe in a signal handler.
     static void requestQuit();
+    static bool isQuitRequested();
 
     // Asks for one more drawn frame while the timeline is stopped.
     bool requestRedraw();
@@ -54,6 +56,8 @@ private:
     void deleteParts();
 
     bool soundEnabled = false;
+    // Start-up ended because a quit was asked for at the setup dialog.
+    bool stoppedByQuit = false;
     bool autostart = false;
     bool debugView = false;
     bool redraw = false;

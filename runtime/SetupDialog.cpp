@@ -1,5 +1,6 @@
 // The setup dialog: before the demo window opens, the viewer picks monitor, mode, windowed,
 // vsync and video export in a small undecorated window of its own.
+#include "runtime/Demo.h"
 #include "runtime/DemoWindow.h"
 #include "runtime/ImguiContext.h"
 #include "runtime/SetupDialogState.h"
@@ -128,7 +129,8 @@ bool showDialog(SetupDialogState& state, const std::vector<MonitorInfo>& monitor
     return pressed;
 }
 
-// Runs the dialog window until the button is pressed (true) or the dialog is closed (false).
+// Runs the dialog window until the button is pressed (true) or the dialog is closed or a quit
+// signal comes (false).
 // Returns false with `created` false when the window cannot be made.
 bool runDialog(SetupDialogState& state, std::vector<MonitorInfo>& monitors, bool& created) {
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
@@ -156,7 +158,7 @@ bool runDialog(SetupDialogState& state, std::vector<MonitorInfo>& monitors, bool
     bool pressed = false;
     bool open = true;
     bool sizeSet = false;
-    while (!glfwWindowShouldClose(window) && !pressed && open) {
+    while (!glfwWindowShouldClose(window) && !pressed && open && !Demo::isQuitRequested()) {
         int fbWidth = 0;
         int fbHeight = 0;
         glfwGetFramebufferSize(window, &fbWidth, &fbHeight);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -21,6 +22,10 @@ constexpr std::size_t headerPart2 = 112;
 // Frames in flight: one being read back, one being written, one spare so that rendering does
 // not wait on the writer's last bytes.
 constexpr int ringSlots = 3;
+// After a quit request, an encoder that takes nothing for this long has stopped reading.
+constexpr auto stallAfterQuit = std::chrono::seconds(1);
+// How often a wait for the encoder looks at the quit request.
+constexpr auto quitPollInterval = std::chrono::milliseconds(50);
 
 using Header = std::array<std::uint8_t, headerSize>;
 
@@ -154,6 +159,7 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
                          bool /*newConsole*/, int width, int height, int fps, int sampleRate) {
     close();
     encoderSucceeded = false;
+    abandoned = false;
     // The frame period and the sound per frame are divided by the frame rate.
     if (fps <= 0) {
         std::printf("error: \"videoExport\".\"targetFPS\" is %d; the export needs a positive "
@@ -217,8 +223,9 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
 }
 
 int VideoExporter::writeFrame(MusicPlayer* music) {
-    // After a failed open there is no encoder: the frame is skipped.
-    if (!pipe.isConnected()) {
+    // After a failed open there is no encoder, after a given-up one none that reads: the frame
+    // is skipped.
+    if (!pipe.isConnected() || abandoned) {
         return 0;
     }
     // Made at the first frame, where the caller's context is current (open may have none).
@@ -228,7 +235,9 @@ int VideoExporter::writeFrame(MusicPlayer* music) {
     const int slot = static_cast<int>(framesRead % ringSlots);
     if (framesRead >= ringSlots) {
         // The slot's earlier frame must be out before its buffer and sound are reused.
-        waitWritten(framesRead - ringSlots + 1);
+        if (!waitWritten(framesRead - ringSlots + 1)) {
+            return 0;
+        }
         readback.unmap(slot);
     }
     readback.startRead(slot);
@@ -260,9 +269,48 @@ void VideoExporter::queueFramesBefore(std::uint64_t end) {
     }
 }
 
-void VideoExporter::waitWritten(std::uint64_t count) {
+bool VideoExporter::waitWritten(std::uint64_t count) {
     std::unique_lock lock(mutex);
-    written.wait(lock, [&] { return framesWritten >= count; });
+    while (!abandoned &&
+           !written.wait_for(lock, quitPollInterval, [&] { return framesWritten >= count; })) {
+        // The check may read window events: not under the writer's lock.
+        lock.unlock();
+        if (stalledAfterQuit()) {
+            abandon();
+        }
+        lock.lock();
+    }
+    return !abandoned;
+}
+
+bool VideoExporter::waitDrained() {
+    std::size_t left = pipe.unread();
+    while (left > 0 && !pipe.readerGone() && !encoder.poll()) {
+        std::this_thread::sleep_for(quitPollInterval);
+        const std::size_t now = pipe.unread();
+        if (now < left) {
+            lastRead = std::chrono::steady_clock::now();
+        }
+        left = now;
+        if (left > 0 && stalledAfterQuit()) {
+            abandon();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VideoExporter::stalledAfterQuit() {
+    if (!quitCheck || !quitCheck()) {
+        return false;
+    }
+    const auto lastSeen = std::max(pipe.lastTaken(), lastRead);
+    return std::chrono::steady_clock::now() - lastSeen >= stallAfterQuit;
+}
+
+void VideoExporter::abandon() {
+    abandoned = true;
+    pipe.abortWrites();
 }
 
 void VideoExporter::writeFrames() {
@@ -287,22 +335,37 @@ void VideoExporter::writeFrames() {
 
 void VideoExporter::close() {
     if (writer.joinable()) {
-        queueFramesBefore(framesRead);
+        if (!abandoned) {
+            queueFramesBefore(framesRead);
+        }
         {
             std::lock_guard lock(mutex);
             finishing = true;
         }
         wake.notify_one();
+        // A given-up export's writes fail at once; otherwise this waits for the encoder.
+        waitWritten(framesQueued);
         writer.join();
     }
     readback.destroy();
     if (!pipe.exists()) {
         return;
     }
-    // The end of its input makes the encoder finish the file; it is waited for and reaped.
-    pipe.closeWriter();
-    const int status = encoder.wait();
-    encoderSucceeded = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // The end of the stream is only told to an encoder that has read the rest: one that has
+    // stopped reading would never see it.
+    if (!abandoned) {
+        waitDrained();
+    }
+    if (abandoned) {
+        // It may never read again, so it would never see the end of its input.
+        encoder.terminate(std::chrono::milliseconds(1000));
+        encoderSucceeded = false;
+    } else {
+        // The end of its input makes the encoder finish the file; it is waited for and reaped.
+        pipe.closeWriter();
+        const int status = encoder.wait();
+        encoderSucceeded = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
     pipe.remove();
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,7 +20,8 @@ class MusicPlayer;
 // PCM, one chunk of each per frame) into a FIFO read by an external encoder that it starts.
 // Frames are read back through a ring of pixel-pack buffers and written by a thread of their
 // own, a frame or two behind rendering; a full ring waits for the encoder, so the export still
-// runs at the encoder's speed when that is slower.
+// runs at the encoder's speed when that is slower. However slow the encoder, it is waited for;
+// only a quit request gives up one that has stopped reading.
 class VideoExporter {
 public:
     VideoExporter() = default;
@@ -39,7 +41,8 @@ public:
     // Write failures are not reported; always 0.
     int writeFrame(MusicPlayer* music);
     // Writes the frames still in flight, ends the stream and waits for the encoder to finish.
-    // Needs the context of writeFrame current when frames were written.
+    // Needs the context of writeFrame current when frames were written. After an export was
+    // given up the encoder and what it started are ended instead.
     void close();
 
     // 0 when all of data was written, -1 when a write failed.
@@ -50,7 +53,11 @@ public:
     bool isOpen() const { return pipe.isConnected(); }
     // After close: whether the last export that opened wrote every byte and its encoder ended
     // with exit status 0.
-    bool completed() const { return encoderSucceeded && !writeFailed; }
+    bool completed() const { return encoderSucceeded && !writeFailed && !abandoned; }
+    // Asked on the waiting thread, about every 50 ms, while writeFrame or close waits for the
+    // encoder: true when the viewer asks to quit. The export is then given up once the encoder
+    // has taken nothing for a second; one that still reads is waited for.
+    void setQuitCheck(std::function<bool()> check) { quitCheck = std::move(check); }
     // How long open waits for the encoder to open the FIFO (5 s unless changed).
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout = timeout; }
 
@@ -68,8 +75,17 @@ private:
     bool writePixels(const std::uint8_t* bgra, std::vector<std::uint8_t>& slice);
     // Maps the frames read before `end` that are not queued yet and queues them for writing.
     void queueFramesBefore(std::uint64_t end);
-    // Waits until the writer has written `count` frames.
-    void waitWritten(std::uint64_t count);
+    // Waits until the writer has written `count` frames; false when the export was given up
+    // meanwhile (or before).
+    bool waitWritten(std::uint64_t count);
+    // Waits until the encoder has read everything written, or has gone; false when the export
+    // was given up meanwhile.
+    bool waitDrained();
+    // Asks the quit check; whether a quit was asked for while the encoder has taken nothing for
+    // a second.
+    bool stalledAfterQuit();
+    // Gives the export up: frames are skipped from now on and the writer's writes fail.
+    void abandon();
     // The writer thread: writes queued frames in order until close has nothing more for it.
     void writeFrames();
 
@@ -82,6 +98,11 @@ private:
     std::chrono::milliseconds connectTimeout{5000};
 
     // Main thread only.
+    std::function<bool()> quitCheck;
+    // Given up after a quit: frames are skipped and writes fail at once.
+    bool abandoned = false;
+    // When the encoder was last seen reading what was already in the pipe.
+    std::chrono::steady_clock::time_point lastRead;
     PixelPackRing readback;
     std::vector<std::vector<short>> sounds; // per ring slot
     std::uint64_t framesRead = 0;

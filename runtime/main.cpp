@@ -8,8 +8,9 @@ void onQuitSignal(int) {
     Demo::requestQuit();
 }
 
-// SIGINT and SIGTERM end the run as ESC does, so an export is closed complete. A second one
-// finds the default action again and ends the process at once.
+// SIGINT and SIGTERM end the run as ESC does, so an export whose encoder still reads is closed
+// complete, and the setup dialog as closing it does. A second one finds the default action
+// again and ends the process at once.
 void installQuitSignals() {
     struct sigaction action {};
     action.sa_handler = onQuitSignal;

@@ -110,15 +110,25 @@ void Socket::close() {
     }
 }
 
-bool Socket::sendAll(const void* data, std::size_t size) {
+bool Socket::sendAll(const void* data, std::size_t size, int timeoutMs) {
     if (fd < 0) {
         return false;
     }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // With a bound the send never blocks: a peer that stops reading fills the buffers, and a
+    // blocking send would then wait for it for good.
+    const int flags = MSG_NOSIGNAL | (timeoutMs >= 0 ? MSG_DONTWAIT : 0);
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         // MSG_NOSIGNAL: a vanished peer is a failed send, not a SIGPIPE that ends the process.
-        ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL);
+        ssize_t sent = ::send(fd, bytes, size, flags);
         if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && timeoutMs >= 0) {
+            if (!waitFor(POLLOUT, millisecondsUntil(deadline))) {
+                return false;
+            }
             continue;
         }
         if (sent <= 0) {

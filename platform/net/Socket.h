@@ -34,7 +34,9 @@ public:
     void close();
 
     // Sends every byte; false when the peer is gone or the send fails. Never raises SIGPIPE.
-    bool sendAll(const void* data, std::size_t size);
+    // With a time-out in milliseconds (not negative), also false when the peer has not taken
+    // every byte by then (some may have gone); a negative one waits as long as it takes.
+    bool sendAll(const void* data, std::size_t size, int timeoutMs = -1);
     // Receives exactly size bytes, however the peer split them into packets; false on end
     // of stream or error. With a time-out in milliseconds (not negative), also false when the
     // bytes have not all arrived by then; a negative one waits as long as it takes.

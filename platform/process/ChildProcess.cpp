@@ -107,11 +107,14 @@ int ChildProcess::wait() {
     return status;
 }
 
+// The child leads a process group of its own, which also holds what it started (a script's
+// commands), and those may hold its input open; the group is ended with it. The child is not
+// reaped before the signals go, so its group id cannot have been reused.
 void ChildProcess::terminate(std::chrono::milliseconds grace) {
     if (pid <= 0 || poll()) {
         return;
     }
-    kill(pid, SIGTERM);
+    signalGroup(SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + grace;
     while (std::chrono::steady_clock::now() < deadline) {
         if (poll()) {
@@ -119,8 +122,14 @@ void ChildProcess::terminate(std::chrono::milliseconds grace) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    kill(pid, SIGKILL);
+    signalGroup(SIGKILL);
     wait();
+}
+
+void ChildProcess::signalGroup(int signal) {
+    if (kill(-pid, signal) != 0) {
+        kill(pid, signal);
+    }
 }
 
 } // namespace platform

@@ -26,11 +26,14 @@ public:
     bool poll();
     // Waits without limit for the child to end; its exit status as waitpid gives it, or -1.
     int wait();
-    // Asks the child to end (SIGTERM), waits up to grace for it, then kills it (SIGKILL);
-    // reaped either way.
+    // Asks the child and the processes it started in its group to end (SIGTERM), waits up to
+    // grace for the child, then kills the group (SIGKILL); the child is reaped either way.
     void terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 
 private:
+    // Sends the signal to the child's process group, or to the child alone without one.
+    void signalGroup(int signal);
+
     pid_t pid = -1;
     int status = -1;
 };

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -87,10 +89,11 @@ bool Fifo::waitForReader(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         // Without a reader a non-blocking open for writing fails with ENXIO instead of waiting.
+        // The end stays non-blocking: writes wait in poll, where an abort can reach them.
         fd = ::open(fifoPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
-            const int flags = fcntl(fd, F_GETFL);
-            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            aborted = false;
+            lastTakenTicks = std::chrono::steady_clock::now().time_since_epoch().count();
             return true;
         }
         if (errno != ENXIO && errno != EINTR) {
@@ -109,14 +112,40 @@ bool Fifo::write(const void* data, std::size_t length) {
     }
     const char* p = static_cast<const char*>(data);
     while (length > 0) {
-        const ssize_t written = writeNoSigpipe(fd, p, length);
-        if (written <= 0) {
+        if (aborted) {
             return false;
         }
-        p += written;
-        length -= static_cast<std::size_t>(written);
+        const ssize_t written = writeNoSigpipe(fd, p, length);
+        if (written > 0) {
+            p += written;
+            length -= static_cast<std::size_t>(written);
+            lastTakenTicks = std::chrono::steady_clock::now().time_since_epoch().count();
+            continue;
+        }
+        if (written == 0 || errno != EAGAIN) {
+            return false;
+        }
+        // The pipe is full: wait for the reader without limit, but look at the abort flag
+        // every 100 ms. A reader that has gone wakes the poll too; the write then fails.
+        pollfd entry{fd, POLLOUT, 0};
+        if (::poll(&entry, 1, 100) < 0 && errno != EINTR) {
+            return false;
+        }
     }
     return true;
+}
+
+std::size_t Fifo::unread() const {
+    int bytes = 0;
+    if (fd < 0 || ioctl(fd, FIONREAD, &bytes) != 0 || bytes < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(bytes);
+}
+
+bool Fifo::readerGone() const {
+    pollfd entry{fd, POLLOUT, 0};
+    return fd >= 0 && ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLERR) != 0;
 }
 
 void Fifo::setBufferSize(std::size_t bytes) {

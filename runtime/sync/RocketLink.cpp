@@ -29,8 +29,9 @@ constexpr const char* defaultPort = "1338";
 constexpr int greetingTimeoutMs = 2000;
 // A host that drops packets would hold connect for minutes; an editor answers at once.
 constexpr int connectTimeoutMs = 2000;
-// The editor sends a command's fields right after its byte. A peer that stalls inside a
-// command would otherwise freeze the show; past this the link is dropped.
+// The editor sends a command's fields right after its byte, and takes ours as they come. A
+// peer that stalls inside a command, or stops reading and lets the buffers fill, would
+// otherwise freeze the show; past this the link is dropped.
 constexpr int commandTimeoutMs = 2000;
 
 void putBigEndian(unsigned char* out, std::uint32_t value) {
@@ -100,7 +101,7 @@ bool Rocket::connect(const char* folder, const char* remoteServer) {
         if (!attempt.connect(endpoint, connectTimeoutMs)) {
             continue;
         }
-        if (!attempt.sendAll(clientGreeting.data(), clientGreeting.size())) {
+        if (!attempt.sendAll(clientGreeting.data(), clientGreeting.size(), greetingTimeoutMs)) {
             continue;
         }
         char reply[editorGreeting.size()];
@@ -227,7 +228,7 @@ bool Rocket::sendRow(double time) {
     lastRow = row;
     unsigned char message[5] = {SET_ROW};
     putBigEndian(message + 1, row);
-    if (!socket.sendAll(message, sizeof message)) {
+    if (!socket.sendAll(message, sizeof message, commandTimeoutMs)) {
         disconnect();
         return false;
     }
@@ -240,7 +241,7 @@ bool Rocket::sendGetTrack(const std::string& name) {
     putBigEndian(reinterpret_cast<unsigned char*>(message.data()) + 1,
                  static_cast<std::uint32_t>(name.size()));
     message += name;
-    return socket.sendAll(message.data(), message.size());
+    return socket.sendAll(message.data(), message.size(), commandTimeoutMs);
 }
 
 } // namespace demo_sync::sync

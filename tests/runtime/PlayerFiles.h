@@ -64,15 +64,22 @@ inline void exportVideo(nlohmann::json& script, int fps, const std::string& enco
 // Parameters of a lossless export through ffmpeg, quiet unless something goes wrong.
 inline const std::string losslessParams = "-loglevel error -c:v ffv1 -c:a pcm_s16le";
 
+// Writes a script that only its owner may run into `dir`; its path.
+inline std::string writeExecutable(const TempDir& dir, const std::string& name,
+                                   const std::string& text) {
+    std::string path = dir.write(name, text);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
 // An encoder stand-in in `dir` that copies the AVI stream it is given after "-i" to the output
 // file; its path.
 inline std::string writeCopyEncoder(const TempDir& dir) {
-    std::string path = dir.write("copy-encoder.sh", "#!/bin/sh\n"
-                                                    "in=$2\n"
-                                                    "for a; do out=$a; done\n"
-                                                    "exec cat \"$in\" > \"$out\"\n");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path;
+    return writeExecutable(dir, "copy-encoder.sh",
+                           "#!/bin/sh\n"
+                           "in=$2\n"
+                           "for a; do out=$a; done\n"
+                           "exec cat \"$in\" > \"$out\"\n");
 }
 
 // How a run of the player ended and what it wrote.

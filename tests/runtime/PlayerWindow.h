@@ -124,9 +124,10 @@ inline nlohmann::json sessionScript(int width, int height, const std::string& ca
 // files are seen from a folder of the test's own ("demo", where imgui.ini is written).
 class PlayerWindowTest : public ::testing::Test {
 protected:
-    // Starts the player on `script` in the folder and waits for its window, titled by the
-    // script's "window"."caption". Call through ASSERT_NO_FATAL_FAILURE.
-    void launch(const nlohmann::json& script) {
+    // Starts the player on `script` in the folder, with extra environment entries
+    // ("NAME=value"), and waits for its window, titled by the script's "window"."caption". Call
+    // through ASSERT_NO_FATAL_FAILURE.
+    void launch(const nlohmann::json& script, const std::vector<std::string>& environment = {}) {
         ASSERT_FALSE(x.display.empty()) << slurp(dir.file("xvfb.err"));
         if (!std::filesystem::exists(folder())) {
             std::filesystem::create_directory(folder());
@@ -137,10 +138,11 @@ protected:
             }
         }
         const std::string path = dir.write("script.json", script.dump(2));
+        std::vector<std::string> entries = environment;
+        entries.push_back("DISPLAY=" + x.display);
         player = std::make_unique<ChildRun>(
             std::vector<std::string>{DEMO_BINARY_DIR "/demoplayer", path}, folder().string(),
-            std::vector<std::string>{"DISPLAY=" + x.display}, dir.file("stdout.txt"),
-            dir.file("stderr.txt"));
+            entries, dir.file("stdout.txt"), dir.file("stderr.txt"));
         const std::string caption = script["window"]["caption"].get<std::string>();
         std::FILE* search =
             popen(("DISPLAY=" + x.display +

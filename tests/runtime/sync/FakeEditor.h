@@ -78,6 +78,12 @@ public:
     }
 
     bool listening() const { return port != 0; }
+    // Shrinks the receive buffer of links accepted later, so that a client sending to an
+    // editor that does not read fills it quickly.
+    void shrinkReceiveBuffer() {
+        int smallest = 1;
+        setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+    }
     std::string address() const { return "127.0.0.1:" + std::to_string(port); }
 
     // Accepts the client, waiting for it up to `acceptWait`, and answers its greeting on a

@@ -1,0 +1,62 @@
+#pragma once
+
+// An encoder stand-in that stops reading after the stream's header and never ends by itself,
+// and a look at whether any process of its group is still running.
+#include "tests/runtime/PlayerFiles.h"
+#include "tests/support/TempDir.h"
+
+#include <sys/types.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace testsupport {
+
+// Reads the 348 header bytes, writes its process id next to itself (<path>.pid), then holds its
+// input open without reading: a command of its own, `sleep`, keeps the pipe's read end too
+// (but not the output of whoever started it, which a test runner may wait on). Its path.
+inline std::string writeStalledEncoder(const TempDir& dir) {
+    return writeExecutable(dir, "stalled-encoder.sh",
+                           "#!/bin/sh\n"
+                           "exec 3<\"$2\"\n"
+                           "head -c 348 <&3 >/dev/null\n"
+                           "echo $$ > \"$0.pid.part\"\n"
+                           "mv \"$0.pid.part\" \"$0.pid\"\n"
+                           "sleep 1000 >/dev/null 2>&1\n");
+}
+
+// The process id the stalled encoder wrote once it had read the header; 0 before.
+inline pid_t stalledEncoderPid(const std::string& encoderPath) {
+    std::ifstream in(encoderPath + ".pid");
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+}
+
+// Whether a process of the group is running; zombies do not count, since an orphan may wait
+// for a reaper that this machine does not have.
+inline bool processGroupRunning(pid_t group) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
+            continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // "pid (command) state ppid pgrp ...": the command may hold spaces and parentheses.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0, processGroup = 0;
+        fields >> state >> parent >> processGroup;
+        if (processGroup == group && state != 'Z')
+            return true;
+    }
+    return false;
+}
+
+} // namespace testsupport

@@ -281,7 +281,6 @@ void Demo::frameLoop() {
     // the fixed-step clock held there rounds down and might never reach the duration again.
     bool reachedEnd = false;
     debugView = false;
-    bool useTarget = demoWindow.getScale() != 1.0f || demoWindow.isVideoExport();
 
     for (;;) {
         if (quitRequested || glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE))
@@ -297,10 +296,11 @@ void Demo::frameLoop() {
             demoTimeline.getTime() >= demoTimeline.getDuration())
             reachedEnd = true;
 
-        if (useTarget)
-            dynamicResolutionTarget->bind(GL_FRAMEBUFFER);
-        else
-            fbDefault->bind(GL_FRAMEBUFFER);
+        // The scene always goes to the target, which has the start-up size of the parts' and
+        // the chain's framebuffers: drawn into a smaller window, the chain's last pass would
+        // sample mip levels that no pass draws. A turn that draws nothing keeps the last picture
+        // in it for the resolve.
+        dynamicResolutionTarget->bind(GL_FRAMEBUFFER);
         glm::ivec4 rect = demoWindow.getRect();
         glViewport(0, 0, rect.z, rect.w);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -327,8 +327,9 @@ void Demo::frameLoop() {
             redraw = false;
         }
 
-        if (useTarget)
-            resolveDynamicResolution();
+        // Every turn, drawn or not: the window's buffer holds nothing from earlier turns, and
+        // the debug windows go over the picture, not over what the swap left.
+        resolveDynamicResolution();
 
         int f11 = glfwGetKey(window, GLFW_KEY_F11);
         // A stopped timeline draws nothing new: the next turn redraws the picture so that the
@@ -382,6 +383,7 @@ void Demo::resolveDynamicResolution() {
     ShaderProgram& program = dynamicResolutionTarget->getProgram();
     program.use();
     program.setUniform("t_texture0", 0);
-    program.setUniform("g_viewportScale", demoWindow.getViewportScale());
+    // Every pass binds the target at its full size, so the picture covers all of it.
+    program.setUniform("g_viewportScale", glm::vec2(1.0f));
     dynamicResolutionTarget->draw(true);
 }

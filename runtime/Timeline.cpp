@@ -79,8 +79,13 @@ bool Timeline::drawWindow() {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float row = ImGui::GetFrameHeight();
     const float height = 3.0f * row + style.ItemSpacing.y + 2.0f * style.WindowPadding.y;
-    ImGui::SetNextWindowPos(ImVec2(0.0f, h - height), ImGuiCond_Once, ImVec2(0.0f, 0.0f));
-    ImGui::SetNextWindowSize(ImVec2(0.95f * w, height), ImGuiCond_Once);
+    // Placed at the first frame and again whenever the window's size changes, so that a smaller
+    // window does not leave the controls outside it.
+    if (rect.z != placedFor.x || rect.w != placedFor.y) {
+        ImGui::SetNextWindowPos(ImVec2(0.0f, h - height), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(0.95f * w, height), ImGuiCond_Always);
+        placedFor = {rect.z, rect.w};
+    }
     if (ImGui::Begin("timeline", &windowOpen, 0)) {
         // The slider takes what its label, the buttons and the box leave of the first row.
         const float others = ImGui::CalcTextSize("time").x + ImGui::CalcTextSize("start").x +

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <glm/vec2.hpp>
+
 class ITimer;
 
 // Play state of the production: 0 stopped, 1 playing, 2 refresh (draw one frame, then stop).
@@ -43,6 +45,8 @@ private:
     bool prodMode = false;
     bool windowOpen = false;
     bool still = false;
+    // Framebuffer size for which the window was last placed; (0, 0) before the first frame.
+    glm::ivec2 placedFor{0, 0};
 };
 
 extern Timeline demoTimeline;

@@ -51,3 +51,31 @@ TEST_F(TimelineLayoutTest, EveryControlShowsAtTheBottomWithoutScrolling) {
         EXPECT_LE(window->ContentSize.x + 2.0f * style.WindowPadding.x, window->Size.x);
     }
 }
+
+TEST_F(TimelineLayoutTest, ReturnsToTheBottomWhenTheWindowSizeChanges) {
+    const int sizes[][2] = {{640, 360}, {320, 180}, {1920, 1080}, {1280, 720}};
+    timeline.init(&clock, 40.0, false, TimelinePlaying);
+    freshContext(1280, 720);
+    for (int frame = 0; frame < 3; ++frame)
+        plainFrame([this] { timeline.drawWindow(); });
+    ImGuiWindow* window = ImGui::FindWindowByName("timeline");
+    ASSERT_NE(window, nullptr);
+    // A place the viewer chose holds while the size does not change.
+    ImGui::SetWindowPos("timeline", ImVec2(100.0f, 100.0f));
+    plainFrame([this] { timeline.drawWindow(); });
+    EXPECT_FLOAT_EQ(window->Pos.y, 100.0f);
+
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        ImGui::GetIO().DisplaySize = ImVec2(float(w), float(h));
+        demoWindow.framebufferWidth = w;
+        demoWindow.framebufferHeight = h;
+        for (int frame = 0; frame < 3; ++frame)
+            plainFrame([this] { timeline.drawWindow(); });
+        EXPECT_FLOAT_EQ(window->Pos.x, 0.0f);
+        EXPECT_FLOAT_EQ(window->Pos.y + window->Size.y, float(h)) << "not at the bottom";
+        EXPECT_FLOAT_EQ(window->Size.x, 0.95f * float(w));
+        EXPECT_LE(window->ContentSize.x + 2.0f * ImGui::GetStyle().WindowPadding.x, window->Size.x);
+    }
+}

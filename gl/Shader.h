@@ -41,6 +41,7 @@ public:
     const std::string& getFileName() const { return fileName; }
     const std::string& getSource() const { return source; }
     bool isCompiled() const { return compiled; }
+    bool isAutoSavable() const { return autoSavable; }
     const std::set<ShaderProgram*>& getPrograms() const { return programs; }
     void setEditorOpen(bool open) { editorOpen = open; }
     // Editor window, drawn while it is open; returns whether it stays open.
@@ -61,4 +62,7 @@ private:
     bool editorOpen = false;
     // "ok", the compile log, or the result of the last save.
     std::string statusText;
+    // Whether the source is one that compiled or was just read from the file: auto-save writes
+    // only such a source, never one that replaces a good file by text that cannot compile.
+    bool autoSavable = false;
 };

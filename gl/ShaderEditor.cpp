@@ -50,9 +50,12 @@ bool Shader::showEditor() {
         }
         ImGui::SameLine();
         // Writes the source as last loaded or compiled, not the edits since. The change flag is
-        // the previous frame's: the editor is drawn below.
+        // the previous frame's: the editor is drawn below. Pressing "save" writes whatever was
+        // compiled; auto-save never puts a source that failed to compile over the file, and so
+        // leaves its log in the status.
         const bool savePressed = ImGui::Button("save");
-        if (savePressed || (editor.isTextChanged() && inAutoSaveSlot(glfwGetTime()))) {
+        if (savePressed ||
+            (autoSavable && editor.isTextChanged() && inAutoSaveSlot(glfwGetTime()))) {
             if (save()) {
                 statusText = "saved";
             } else if (fileName.empty()) {

@@ -60,6 +60,8 @@ private:
     // Holds a copy of the source while the shader is edited.
     TextEditor editor;
     bool editorOpen = false;
+    // The editor window's identity (windowIdentity), 0 until it is first drawn.
+    unsigned editorIdentity = 0;
     // "ok", the compile log, or the result of the last save.
     std::string statusText;
     // Whether the source is one that compiled or was just read from the file: auto-save writes

@@ -1,7 +1,7 @@
 // Keys at a real player window running at a few frames a second (the sample production at
 // 1280x720 on a software renderer): taps much shorter than a frame still count, typed text
 // arrives whole in the shader editor, and ESC there leaves the editor instead of quitting.
-#include "tests/runtime/PlayerWindow.h"
+#include "tests/runtime/DebugWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +15,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using testsupport::Shot;
+using testsupport::countIn;
+using testsupport::kActiveTab;
+using testsupport::kActiveTitle;
+using testsupport::kText;
 using testsupport::slurp;
 using testsupport::waitUntil;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-// Opaque colours of ImGui's dark style: a slider's grab and the active tab of a tab bar.
-constexpr std::uint32_t kSliderGrab = 0x3d85e0;
-constexpr std::uint32_t kActiveTab = 0x3369ad;
-
-// Pixels of one colour inside a rectangle of the picture.
-int countIn(const Shot& shot, std::uint32_t colour, int left, int top, int right, int bottom) {
-    int n = 0;
-    for (int y = top; y < bottom && y < shot.height; ++y)
-        for (int x = left; x < right && x < shot.width; ++x)
-            n += shot.at(x, y) == colour;
-    return n;
-}
-
-class KeysAtTheWindow : public testsupport::PlayerWindowTest {
+class KeysAtTheWindow : public testsupport::DebugWindowTest {
 protected:
-    KeysAtTheWindow() : PlayerWindowTest("1280x720x24") {}
-
     void SetUp() override {
         nlohmann::json script = testsupport::sessionScript(kWidth, kHeight, "keys test");
         // Long enough that the timeline never stops at the end while the test types.
@@ -46,35 +32,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(launch(script, {"shaders"}));
     }
 
-    // A tap of 10 ms, far shorter than a frame. The window has the keyboard focus from the
-    // start: focusing it again for each key would make X send focus events, and ImGui forgets
-    // the keys held whenever the window loses the focus.
-    bool tap(const std::string& key) {
-        return xdotool("keydown " + key + " sleep 0.01 keyup " + key);
-    }
-    // Whether the debug windows (the effector's and the panels' sliders) are on screen.
-    bool debugViewShown() { return countIn(shot(), kSliderGrab, 0, 0, kWidth, kHeight - 80) > 300; }
-    // Whether `n` turns of the frame loop pass, each seen as a change of the timeline's time.
-    bool turnsPass(int n) {
-        for (int i = 0; i < n; ++i) {
-            const Shot before = shot();
-            auto timeText = [](const Shot& s) {
-                std::vector<std::uint32_t> pixels;
-                for (int y = 670; y < 690 && y < s.height; ++y)
-                    for (int x = 440; x < 600 && x < s.width; ++x)
-                        pixels.push_back(s.at(x, y));
-                return pixels;
-            };
-            if (!waitUntil([&] { return timeText(shot()) != timeText(before); }, 20s))
-                return false;
-        }
-        return true;
-    }
-    // A click, and turns enough for the next press to be a new one.
-    bool clickAndSettle(int x, int y) { return click(x, y) && turnsPass(2); }
-    bool clickUntil(int x, int y, const std::function<bool()>& done) {
-        return click(x, y) && waitUntil(done, 20s) && turnsPass(1);
-    }
     std::string shaderFile() { return slurp((folder() / "shaders/parts/metaballs.frag").string()); }
 };
 
@@ -82,7 +39,7 @@ protected:
 
 TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
     ASSERT_TRUE(waitUntil([&] { return shot().width == kWidth; }, 60s)) << output();
-    ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(window)));
+    ASSERT_TRUE(focus());
     // Every tap of F11 turns the debug view over.
     for (int i = 0; i < 4; ++i) {
         const bool shownBefore = debugViewShown();
@@ -102,7 +59,6 @@ TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
     ASSERT_TRUE(
         waitUntil([&] { return countIn(shot(), kActiveTab, 240, 38, 1040, 56) > 200; }, 10s))
         << "F10 tap lost";
-    constexpr std::uint32_t kText = 0xffffff;
     ASSERT_TRUE(clickUntil(435, 47, [&] {
         return countIn(shot(), kText, 268, 160, 450, 330) > 300;
     })) << "no subgroups";
@@ -111,7 +67,6 @@ TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
     })) << "no window for the group \"metaballs\"";
     ASSERT_TRUE(clickUntil(394, 47, [&] { return countIn(shot(), kText, 268, 95, 420, 125) == 0; }))
         << "no postfx stages";
-    constexpr std::uint32_t kActiveTitle = 0x294a7a;
     ASSERT_TRUE(clickUntil(300, 84, [&] {
         return countIn(shot(), kText, 290, 128, 400, 142) > 30;
     })) << "the stage's entry did not open";

@@ -2,11 +2,10 @@
 
 #include "gl/GlEnumNames.h"
 #include "gl/Texture.h"
+#include "gl/WindowIdentity.h"
 #include "runtime/DemoWindow.h"
 
 #include <imgui.h>
-
-#include <cstdint>
 
 namespace {
 
@@ -15,9 +14,9 @@ namespace {
 void showViewer(Texture& texture) {
     TextureDisplaySettings& settings = texture.getDisplaySettings();
     const glm::ivec3 size = texture.getSize();
-    ImGui::PushID(&texture);
     const std::string title = std::string("texture: ") + texture.getName() + "##" +
-                              std::to_string(reinterpret_cast<std::uintptr_t>(&texture));
+                              windowIdentity(settings.viewerIdentity, "viewer");
+    ImGui::PushID(&texture);
     const glm::ivec4 rect = demoWindow.getRect();
     ImGui::SetNextWindowSize(ImVec2(0.7f * rect.z, 0.7f * rect.w), ImGuiCond_FirstUseEver);
     if (ImGui::Begin(title.c_str(), &settings.viewerOpen, ImGuiWindowFlags_HorizontalScrollbar)) {

@@ -304,11 +304,14 @@ bool ResourceManagerGroup::view(bool asWindow) {
     if (asWindow) {
         ImGui::End();
     }
+    // Under the group's name: the editors of equal-named shaders of two groups stay apart.
+    ImGui::PushID(name.c_str());
     for (auto& [key, shader] : shaders) {
         if (shader != nullptr) {
             shader->showEditor();
         }
     }
+    ImGui::PopID();
     for (auto& [key, group] : subgroups) {
         if (group != nullptr) {
             group->view(true);

@@ -58,6 +58,7 @@ Shader& Shader::loadFromFile(std::string file) {
         std::fprintf(stderr, "cannot read shader file \"%s\": %s\n", fileName.c_str(),
                      reason.c_str());
     }
+    autoSavable = reason.empty();
     editor.setText(source);
     return *this;
 }
@@ -88,6 +89,7 @@ bool Shader::compile() {
     GLint status = GL_FALSE;
     glGetShaderiv(handle, GL_COMPILE_STATUS, &status);
     compiled = status == GL_TRUE;
+    autoSavable = compiled;
     return compiled;
 }
 

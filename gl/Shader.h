@@ -41,6 +41,7 @@ public:
     const std::string& getFileName() const { return fileName; }
     const std::string& getSource() const { return source; }
     bool isCompiled() const { return compiled; }
+    bool isAutoSavable() const { return autoSavable; }
     const std::set<ShaderProgram*>& getPrograms() const { return programs; }
     void setEditorOpen(bool open) { editorOpen = open; }
     // Editor window, drawn while it is open; returns whether it stays open.
@@ -59,6 +60,11 @@ private:
     // Holds a copy of the source while the shader is edited.
     TextEditor editor;
     bool editorOpen = false;
+    // The editor window's identity (windowIdentity), 0 until it is first drawn.
+    unsigned editorIdentity = 0;
     // "ok", the compile log, or the result of the last save.
     std::string statusText;
+    // Whether the source is one that compiled or was just read from the file: auto-save writes
+    // only such a source, never one that replaces a good file by text that cannot compile.
+    bool autoSavable = false;
 };

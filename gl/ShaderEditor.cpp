@@ -1,6 +1,7 @@
 // The shader editor window of Shader: edit, load, compile with relink, save and auto-save.
 #include "gl/Shader.h"
 #include "gl/ShaderProgram.h"
+#include "gl/WindowIdentity.h"
 #include "runtime/Demo.h"
 
 #define GLFW_INCLUDE_NONE
@@ -9,7 +10,6 @@
 #include <imgui_stdlib.h>
 
 #include <cmath>
-#include <cstdint>
 
 namespace {
 
@@ -24,10 +24,10 @@ bool Shader::showEditor() {
     if (!editorOpen) {
         return false;
     }
-    ImGui::PushID(this);
-    // After "###" the window's identity: shaders of equal names keep separate windows.
+    // After "###" the window's identity, the same in every run (windowIdentity).
     const std::string title =
-        "edit shader: " + name + "###" + std::to_string(reinterpret_cast<std::intptr_t>(this));
+        "edit shader: " + name + "###" + windowIdentity(editorIdentity, name.c_str());
+    ImGui::PushID(this);
     ImGui::SetNextWindowSize(ImVec2(800.0f, 600.0f), ImGuiCond_Once);
     if (ImGui::Begin(title.c_str(), &editorOpen, 0)) {
         ImGui::InputText("file name", &fileName);
@@ -50,9 +50,12 @@ bool Shader::showEditor() {
         }
         ImGui::SameLine();
         // Writes the source as last loaded or compiled, not the edits since. The change flag is
-        // the previous frame's: the editor is drawn below.
+        // the previous frame's: the editor is drawn below. Pressing "save" writes whatever was
+        // compiled; auto-save never puts a source that failed to compile over the file, and so
+        // leaves its log in the status.
         const bool savePressed = ImGui::Button("save");
-        if (savePressed || (editor.isTextChanged() && inAutoSaveSlot(glfwGetTime()))) {
+        if (savePressed ||
+            (autoSavable && editor.isTextChanged() && inAutoSaveSlot(glfwGetTime()))) {
             if (save()) {
                 statusText = "saved";
             } else if (fileName.empty()) {

@@ -98,6 +98,8 @@ protected:
     std::string name;
     bool initialized = false;
     bool inspectorOpen = false;
+    // The inspector window's identity (windowIdentity), 0 until it is first drawn.
+    unsigned inspectorIdentity = 0;
     // The node's own subgroup of rootGroup, made by the subclass's init; owned by the tree.
     ResourceManagerGroup* group = nullptr;
 };

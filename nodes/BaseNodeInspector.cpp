@@ -6,6 +6,7 @@
 #include "gl/ResourceManagerGroup.h"
 #include "gl/Texture.h"
 #include "gl/VertexArray.h"
+#include "gl/WindowIdentity.h"
 #include "runtime/DemoWindow.h"
 
 #include <imgui.h>
@@ -115,9 +116,9 @@ bool BaseNode::showInspector() {
     if (!inspectorOpen) {
         return true;
     }
+    const std::string title =
+        std::string("node: ") + getName() + "##" + windowIdentity(inspectorIdentity, "inspector");
     ImGui::PushID(this);
-    const std::string title = std::string("node: ") + getName() + "##" +
-                              std::to_string(reinterpret_cast<std::uintptr_t>(this));
     const glm::ivec4 rect = demoWindow.getRect();
     ImGui::SetNextWindowSize(ImVec2(0.5f * rect.z, 0.5f * rect.w), ImGuiCond_FirstUseEver);
     if (ImGui::Begin(title.c_str(), &inspectorOpen, ImGuiWindowFlags_HorizontalScrollbar)) {

@@ -12,6 +12,7 @@
 #include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
 #include "runtime/ImguiContext.h"
+#include "runtime/KeyLatch.h"
 #include "runtime/RocketCallbacks.h"
 #include "runtime/Timeline.h"
 #include "runtime/Timer.h"
@@ -276,14 +277,19 @@ bool Demo::requestRedraw() {
 void Demo::frameLoop() {
     GLFWwindow* window = demoWindow.getHandle();
     double lastFrameTime = 0.0;
-    int previousF11 = 0;
+    // Read from key events, not sampled once a turn: a tap between two turns still counts. ESC
+    // that a debug-interface text field takes (it leaves the field) does not quit, except in
+    // production mode.
+    KeyLatch keys(window, {GLFW_KEY_ESCAPE, GLFW_KEY_F10, GLFW_KEY_F11}, [](int key) {
+        return key != GLFW_KEY_ESCAPE || demoTimeline.isProdMode() || !imguiContext.isTypingText();
+    });
     // In production mode the turn in which the timeline stopped at the duration is the last:
     // the fixed-step clock held there rounds down and might never reach the duration again.
     bool reachedEnd = false;
     debugView = false;
 
     for (;;) {
-        if (quitRequested || glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE))
+        if (quitRequested || glfwWindowShouldClose(window) || keys.takePress(GLFW_KEY_ESCAPE))
             break;
         if (demoTimeline.isProdMode() &&
             (lastFrameTime >= demoTimeline.getDuration() || reachedEnd))
@@ -331,15 +337,13 @@ void Demo::frameLoop() {
         // the debug windows go over the picture, not over what the swap left.
         resolveDynamicResolution();
 
-        int f11 = glfwGetKey(window, GLFW_KEY_F11);
         // A stopped timeline draws nothing new: the next turn redraws the picture so that the
         // windows just hidden leave nothing behind.
-        if (f11 && !previousF11) {
+        if (keys.takePress(GLFW_KEY_F11)) {
             debugView = !debugView;
             redraw = true;
         }
-        previousF11 = f11;
-        if (glfwGetKey(window, GLFW_KEY_F10))
+        if (keys.takePress(GLFW_KEY_F10) || glfwGetKey(window, GLFW_KEY_F10))
             rootGroup.setViewOpen(true);
         if (debugView) {
             if (demoTimeline.isProdMode())

@@ -9,11 +9,24 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Handed to ImGui when the GLFW clock went backwards (pause, scrub, set-row): ImGui aborts on
 // a delta that is not positive.
 constexpr float fallbackDeltaTime = 1.0f / 1000.0f;
+
+// Whether ImGui acts on the key: one of the keys it maps (editing and navigation keys), except
+// the letters and the space bar, which it reads only as shortcuts with Ctrl or Super and which
+// otherwise arrive as characters.
+bool actsOnKey(int key, int mods) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (std::find(std::begin(io.KeyMap), std::end(io.KeyMap), key) == std::end(io.KeyMap))
+        return false;
+    return key >= GLFW_KEY_ESCAPE || (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) != 0;
+}
 
 } // namespace
 
@@ -32,8 +45,67 @@ bool ImguiContext::init(GLFWwindow* window, int configFlags) {
         return true;
     ImGui::StyleColorsDark();
     this->window = window;
+    // Keys and characters are queued in front of the platform backend, which would set ImGui's
+    // key state straight away: a press released before the next frame would never show.
+    backendKey = glfwSetKeyCallback(window, &ImguiContext::onKey);
+    backendChar = glfwSetCharCallback(window, &ImguiContext::onChar);
+    nextInitialised = firstInitialised;
+    firstInitialised = this;
     initialised = true;
     return false;
+}
+
+ImguiContext* ImguiContext::ofWindow(GLFWwindow* window) {
+    ImguiContext* found = firstInitialised;
+    while (found && found->window != window)
+        found = found->nextInitialised;
+    return found;
+}
+
+void ImguiContext::onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
+    if (ImguiContext* owner = ofWindow(window))
+        owner->pendingInput.push_back({true, key, scancode, action, mods, 0});
+}
+
+void ImguiContext::onChar(GLFWwindow* window, unsigned codepoint) {
+    if (ImguiContext* owner = ofWindow(window))
+        owner->pendingInput.push_back({false, 0, 0, 0, 0, codepoint});
+}
+
+// ImGui 1.86 sees a key as down or up once a frame and applies a frame's characters before its
+// keys. So a key it acts on changes at most once a frame, and a frame carries either characters
+// or presses of such keys, never both; the first event that does not fit waits, with all after
+// it, for the next frame.
+void ImguiContext::deliverInput() {
+    std::vector<int> changedKeys;
+    bool characters = false;
+    bool presses = false;
+    while (!pendingInput.empty()) {
+        const InputEvent event = pendingInput.front();
+        if (!event.isKey) {
+            if (presses)
+                break;
+            characters = true;
+            if (backendChar)
+                backendChar(window, event.codepoint);
+        } else {
+            if (event.action != GLFW_REPEAT && actsOnKey(event.key, event.mods)) {
+                const bool press = event.action == GLFW_PRESS;
+                if (std::count(changedKeys.begin(), changedKeys.end(), event.key) > 0 ||
+                    (press && characters))
+                    break;
+                changedKeys.push_back(event.key);
+                presses = presses || press;
+            }
+            if (backendKey)
+                backendKey(window, event.key, event.scancode, event.action, event.mods);
+        }
+        pendingInput.pop_front();
+    }
+}
+
+bool ImguiContext::isTypingText() const {
+    return initialised && context->ActiveId != 0 && context->ActiveId == context->InputTextState.ID;
 }
 
 void ImguiContext::makeCurrent() {
@@ -49,6 +121,7 @@ void ImguiContext::newFrame() {
     // ImGui asserts on a second NewFrame within one frame.
     if (context->WithinFrameScope)
         ImGui::EndFrame();
+    deliverInput();
     ImGui_ImplOpenGL3_NewFrame();
     // The platform backend shows the system cursor again on every frame; a cursor the demo hid
     // (windowed, from part loading until the debug view) must stay hidden.
@@ -121,6 +194,14 @@ void ImguiContext::shutdown() {
     }
     if (initialised) {
         makeCurrent();
+        // The backend puts back the callbacks it found; ours go first.
+        glfwSetKeyCallback(window, backendKey);
+        glfwSetCharCallback(window, backendChar);
+        ImguiContext** link = &firstInitialised;
+        while (*link != this)
+            link = &(*link)->nextInitialised;
+        *link = nextInitialised;
+        pendingInput.clear();
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplGlfw_Shutdown();
         ImGui::DestroyContext(context);

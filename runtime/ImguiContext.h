@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+
 struct GLFWwindow;
 struct ImGuiContext;
 
@@ -17,7 +19,9 @@ public:
     virtual bool init(GLFWwindow* window, int configFlags);
     virtual void makeCurrent();
     // Polls window events and begins a debug-interface frame. A frame still open is ended
-    // first, so a second call in one frame drops the windows built so far.
+    // first, so a second call in one frame drops the windows built so far. Key and character
+    // events reach the debug interface here, in order, as many as it can tell apart in one
+    // frame; the rest wait for the next frames, so a tap shorter than a frame is never lost.
     virtual void newFrame();
     // Windows built between beginHidden and endHidden go to a scratch context of their own:
     // they are neither drawn nor given input, and the frame begun by newFrame goes on after.
@@ -29,14 +33,41 @@ public:
     virtual void shutdown();
 
     bool isInitialised() const { return initialised; }
+    // Whether a text field of the debug interface has the keyboard: ESC then goes to the field,
+    // which it leaves.
+    bool isTypingText() const;
 
 private:
+    // A key or character event on its way to the platform backend.
+    struct InputEvent {
+        bool isKey;
+        int key;
+        int scancode;
+        int action;
+        int mods;
+        unsigned codepoint;
+    };
+    using KeyCallback = void (*)(GLFWwindow*, int, int, int, int);
+    using CharCallback = void (*)(GLFWwindow*, unsigned);
+    static void onKey(GLFWwindow* window, int key, int scancode, int action, int mods);
+    static void onChar(GLFWwindow* window, unsigned codepoint);
+    static ImguiContext* ofWindow(GLFWwindow* window);
+    void deliverInput();
+
     GLFWwindow* window = nullptr;
     ImGuiContext* context = nullptr;
     // The scratch context of beginHidden, made on first use; never rendered.
     ImGuiContext* hiddenContext = nullptr;
     // The context current when beginHidden switched away from it.
     ImGuiContext* outerContext = nullptr;
+    // The platform backend's own callbacks, which the queued events are handed to.
+    KeyCallback backendKey = nullptr;
+    CharCallback backendChar = nullptr;
+    std::deque<InputEvent> pendingInput;
+    // The initialised contexts, for the callbacks to find a window's own. A plain list: the
+    // global context shuts down while the process's statics are being destroyed.
+    static inline ImguiContext* firstInitialised = nullptr;
+    ImguiContext* nextInitialised = nullptr;
     bool initialised = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/texteditor/TextEditor.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -211,6 +212,12 @@ void TextEditor::render(const char* title, float width, float height, bool borde
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
     const int cursorBefore = cursor;
+    // ESC leaves the editor and keeps what was typed: the text input's own ESC would put back
+    // the text it had when it was entered, all edits since lost.
+    if (ImGui::GetActiveID() == ImGui::GetID("##text") &&
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+        ImGui::ClearActiveID();
+    }
     textChanged = ImGui::InputTextMultiline("##text", &buffer, inputSize,
                                             ImGuiInputTextFlags_AllowTabInput |
                                                 ImGuiInputTextFlags_CallbackAlways,

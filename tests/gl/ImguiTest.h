@@ -7,9 +7,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace imguitest {
 
@@ -22,11 +23,41 @@ inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// The shader's editor window, once a frame has drawn it; its identity is the shader's address.
+// The windows built so far that show `title` (not their child regions): their names are the
+// title, "##" or "###", and an identity of their own.
+inline std::vector<ImGuiWindow*> windowsTitled(const std::string& title) {
+    std::vector<ImGuiWindow*> found;
+    for (ImGuiWindow* window : GImGui->Windows) {
+        const bool child = window->Flags & ImGuiWindowFlags_ChildWindow;
+        if (!child && std::string_view(window->Name).starts_with(title + "##")) {
+            found.push_back(window);
+        }
+    }
+    return found;
+}
+
+// The one window that shows `title`; null when there is none, or more than one.
+inline ImGuiWindow* windowTitled(const std::string& title) {
+    const auto found = windowsTitled(title);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+// The shader's editor window, once a frame has drawn it.
 inline ImGuiWindow* shaderEditorWindow(Shader& shader) {
-    return ImGui::FindWindowByName(("edit shader: " + std::string(shader.getName()) + "###" +
-                                    std::to_string(reinterpret_cast<std::intptr_t>(&shader)))
-                                       .c_str());
+    return windowTitled("edit shader: " + std::string(shader.getName()));
+}
+
+// A new ImGui context, made current: a 1280 x 720 display, its font built, no imgui.ini.
+inline ImGuiContext* newContext() {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1280.0f, 720.0f);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    return context;
 }
 
 // A Dear ImGui context without platform or renderer backend: frames are built and ended like
@@ -35,13 +66,8 @@ class ImguiTest : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        ImGui::CreateContext();
+        newContext();
         ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1280.0f, 720.0f);
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         io.SetClipboardTextFn = [](void*, const char* text) { logged += text; };
         demoWindow.framebufferWidth = 1000;
         demoWindow.framebufferHeight = 800;

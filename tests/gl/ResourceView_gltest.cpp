@@ -66,10 +66,7 @@ TEST_F(ResourceViewTest, GroupWindowTabsAndNodeInspector) {
         EXPECT_TRUE(node.showInspector());
         ImGui::End();
     });
-    EXPECT_NE(ImGui::FindWindowByName(
-                  ("node: probe->test##" + std::to_string(reinterpret_cast<std::uintptr_t>(&node)))
-                      .c_str()),
-              nullptr);
+    EXPECT_NE(imguitest::windowTitled("node: probe->test"), nullptr);
     root.detachNode("probe");
 }
 

@@ -168,3 +168,46 @@ TEST_F(ShaderEditorTest, AutoSaveInTheFirstQuarterSecondAfterAnEdit) {
     }
     EXPECT_NE(frag.getEditor().getText(), before);
 }
+
+TEST_F(ShaderEditorTest, AutoSaveNeverWritesASourceThatFailedToCompile) {
+    const ImVec2 text(window->DC.CursorStartPos.x + 40.0f, button(0).y + 60.0f);
+    const std::string good = readFile(path);
+    // Types one character into the editor, then draws a frame at `time`.
+    auto typeThenDrawAt = [&](double time) {
+        ImGui::GetIO().AddInputCharacter('x');
+        draw();
+        ASSERT_TRUE(frag.getEditor().isTextChanged());
+        glfwSetTime(time);
+        draw();
+    };
+
+    frag.getEditor().setText("#version 450\nvoid main() { nonsense }\n");
+    press(1);
+    const std::string log = frag.getStatusText();
+    ASSERT_EQ(log, frag.getInfoLog());
+    ASSERT_NE(log, "ok");
+    click(text, [this] { open = frag.showEditor(); });
+    for (double tick : {8.1, 12.2}) {
+        typeThenDrawAt(tick);
+        EXPECT_EQ(readFile(path), good) << "auto-save at " << tick << " s";
+        EXPECT_EQ(frag.getStatusText(), log) << "auto-save at " << tick << " s";
+    }
+
+    // A source just loaded from the file is written by the next tick.
+    press(0);
+    dir.write("effect.frag", "outside");
+    click(text, [this] { open = frag.showEditor(); });
+    typeThenDrawAt(16.2);
+    EXPECT_EQ(readFile(path), good);
+    EXPECT_EQ(frag.getStatusText(), "saved");
+
+    // So is a good compile, without the edits typed since.
+    press(0);
+    frag.getEditor().setText(kSecond);
+    press(1);
+    EXPECT_EQ(frag.getStatusText(), "ok");
+    click(text, [this] { open = frag.showEditor(); });
+    typeThenDrawAt(20.2);
+    EXPECT_EQ(readFile(path), kSecond);
+    EXPECT_EQ(frag.getStatusText(), "saved");
+}

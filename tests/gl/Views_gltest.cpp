@@ -19,9 +19,7 @@ using imguitest::contains;
 namespace {
 
 ImGuiWindow* viewerOf(BaseTexture& t) {
-    const std::string title = std::string("texture: ") + t.getName() + "##" +
-                              std::to_string(reinterpret_cast<std::uintptr_t>(&t));
-    return ImGui::FindWindowByName(title.c_str());
+    return imguitest::windowTitled(std::string("texture: ") + t.getName());
 }
 
 } // namespace
@@ -125,9 +123,7 @@ TEST_F(ViewsTest, SameNamedTexturesOpenSeparateViewers) {
         }
         ImGui::End();
     });
-    ASSERT_NE(viewerOf(a), nullptr);
-    ASSERT_NE(viewerOf(b), nullptr);
-    EXPECT_NE(viewerOf(a), viewerOf(b));
+    EXPECT_EQ(imguitest::windowsTitled("texture: color").size(), 2u);
 }
 
 TEST_F(ViewsTest, FramebufferListsLocalTexturesAndAttachments) {

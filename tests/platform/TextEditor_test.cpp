@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 #include <vector>
@@ -167,4 +168,22 @@ TEST(TextEditor, NewLineTakesTheIndentationOfTheLineAbove) {
         EXPECT_TRUE(editor.isTextChanged());
         EXPECT_EQ(editor.getText(), c.want) << '"' << c.text << "\" " << c.autoIndentation;
     }
+}
+
+TEST(TextEditor, EscapeLeavesTheEditorAndKeepsWhatWasTyped) {
+    ImguiFrames frames;
+    ImGuiIO& io = ImGui::GetIO();
+    constexpr int escape = 256;
+    io.KeyMap[ImGuiKey_Escape] = escape;
+    TextEditor editor;
+    editor.setText("void main()");
+    frames.clickEndOfFirstLine(editor);
+    frames.type(editor, " {}");
+    ASSERT_NE(ImGui::GetActiveID(), 0u);
+    io.KeysDown[escape] = true;
+    frames.frame(editor);
+    io.KeysDown[escape] = false;
+    frames.frame(editor);
+    EXPECT_EQ(ImGui::GetActiveID(), 0u);
+    EXPECT_EQ(editor.getText(), "void main() {}");
 }

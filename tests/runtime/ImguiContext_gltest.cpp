@@ -1,4 +1,5 @@
 #include "runtime/ImguiContext.h"
+#include "tests/runtime/ImguiWindowTest.h"
 
 #include "gl/Renderbuffer.h"
 #include "gl/Texture2D.h"
@@ -19,34 +20,9 @@ extern "C" int imgl3wInit(void) __attribute__((weak));
 
 namespace {
 
-constexpr int windowWidth = 256;
-constexpr int windowHeight = 160;
-
 // A debug-interface context on a hidden window of its own, current for each test.
-class ImguiContextTest : public GlTest {
+class ImguiContextTest : public testsupport::ImguiWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        GlTest::SetUpTestSuite();
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window = glfwCreateWindow(windowWidth, windowHeight, "imgui", nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
-    }
-    static void TearDownTestSuite() {
-        glfwDestroyWindow(window);
-        glfwMakeContextCurrent(testsupport::glContext());
-    }
-
-    void SetUp() override {
-        glfwMakeContextCurrent(window);
-        GlTest::SetUp();
-        ASSERT_FALSE(ui.init(window, 0));
-        ImGui::GetIO().IniFilename = nullptr;
-    }
-    void TearDown() override {
-        ui.shutdown();
-        GlTest::TearDown();
-    }
-
     // One frame with a borderless window at the top-left corner holding `images` side by side,
     // each 64 pixels square; the framebuffer is cleared to `clear` first.
     void drawImages(const std::vector<ImTextureID>& images, glm::vec4 clear = {1, 0, 0, 1}) {
@@ -77,9 +53,6 @@ protected:
     static testsupport::Rgba pixelFromTop(int x, int y) {
         return testsupport::readPixel(x, windowHeight - 1 - y);
     }
-
-    static inline GLFWwindow* window = nullptr;
-    ImguiContext ui;
 };
 
 std::unique_ptr<Texture2D> solidTexture(const char* name, std::vector<unsigned char> texels,

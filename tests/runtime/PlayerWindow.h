@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -124,16 +125,27 @@ inline nlohmann::json sessionScript(int width, int height, const std::string& ca
 // files are seen from a folder of the test's own ("demo", where imgui.ini is written).
 class PlayerWindowTest : public ::testing::Test {
 protected:
+    PlayerWindowTest() = default;
+    // With an X screen of another size, as "1280x720x24".
+    explicit PlayerWindowTest(const std::string& screen) : x(dir, screen) {}
+
     // Starts the player on `script` in the folder, with extra environment entries
-    // ("NAME=value"), and waits for its window, titled by the script's "window"."caption". Call
-    // through ASSERT_NO_FATAL_FAILURE.
-    void launch(const nlohmann::json& script, const std::vector<std::string>& environment = {}) {
+    // ("NAME=value"), and waits for its window, titled by the script's "window"."caption". The
+    // production's entries named in `copied` are copies, not links, so that the player may
+    // write into them. Call through ASSERT_NO_FATAL_FAILURE.
+    void launch(const nlohmann::json& script, const std::vector<std::string>& copied = {},
+                const std::vector<std::string>& environment = {}) {
         ASSERT_FALSE(x.display.empty()) << slurp(dir.file("xvfb.err"));
         if (!std::filesystem::exists(folder())) {
             std::filesystem::create_directory(folder());
             for (const auto& entry : std::filesystem::directory_iterator(demoDir)) {
                 const std::string name = entry.path().filename().string();
-                if (name != "script.json" && name != "imgui.ini")
+                if (name == "script.json" || name == "imgui.ini")
+                    continue;
+                if (std::find(copied.begin(), copied.end(), name) != copied.end())
+                    std::filesystem::copy(entry.path(), folder() / name,
+                                          std::filesystem::copy_options::recursive);
+                else
                     std::filesystem::create_symlink(entry.path(), folder() / name);
             }
         }

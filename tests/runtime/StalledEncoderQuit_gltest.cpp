@@ -36,7 +36,7 @@ protected:
         const std::string encoder = testsupport::writeStalledEncoder(dir);
         nlohmann::json script = testsupport::sessionScript(320, 180, "stalled encoder test");
         testsupport::exportVideo(script, 30, encoder, "", dir.file("out.avi"));
-        launch(script, {"TMPDIR=" + tmp.string()});
+        launch(script, {}, {"TMPDIR=" + tmp.string()});
         if (HasFatalFailure())
             return {};
 

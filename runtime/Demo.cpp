@@ -32,14 +32,17 @@
 namespace {
 
 volatile std::sig_atomic_t quitRequested = 0;
+// The frame loop's latched keys, while it runs.
+KeyLatch* loopKeys = nullptr;
 
 // While the exporter waits for the encoder the frame loop stands still: the window's events are
 // read here so that ESC and the close button still reach it, and what is seen here ends the loop
-// at its next exit test.
+// at its next exit test. A tap released before this looks is in the latch.
 bool quitAskedWhileExporting() {
     if (GLFWwindow* window = demoWindow.getHandle()) {
         glfwPollEvents();
-        if (glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE))
+        if (glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE) ||
+            (loopKeys && loopKeys->takePress(GLFW_KEY_ESCAPE)))
             Demo::requestQuit();
     }
     return quitRequested != 0;
@@ -283,6 +286,10 @@ void Demo::frameLoop() {
     KeyLatch keys(window, {GLFW_KEY_ESCAPE, GLFW_KEY_F10, GLFW_KEY_F11}, [](int key) {
         return key != GLFW_KEY_ESCAPE || demoTimeline.isProdMode() || !imguiContext.isTypingText();
     });
+    loopKeys = &keys;
+    struct Unhook {
+        ~Unhook() { loopKeys = nullptr; }
+    } unhook;
     // In production mode the turn in which the timeline stopped at the duration is the last:
     // the fixed-step clock held there rounds down and might never reach the duration again.
     bool reachedEnd = false;

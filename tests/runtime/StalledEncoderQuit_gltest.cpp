@@ -97,10 +97,12 @@ TEST_F(StalledEncoderQuit, SigtermEndsTheWait) {
     EXPECT_LT(took, 2s);
 }
 
-TEST_F(StalledEncoderQuit, EscEndsTheWait) {
+// A tap far shorter than the exporter's look at the window: the latched press still counts.
+TEST_F(StalledEncoderQuit, EscTapEndsTheWait) {
     const auto took = exportThenQuit([&] {
-        return holdKeyUntil(
-            "Escape", [&] { return playerEnded(); }, 10s);
+        return xdotool("windowfocus --sync " + std::to_string(window) +
+                       " keydown Escape sleep 0.01 keyup Escape") &&
+               waitUntil([&] { return playerEnded(); }, 10s);
     });
     EXPECT_LT(took, 2s);
 }

@@ -65,10 +65,15 @@ TEST_F(WindowPlaces, AMovedViewerComesBackAtItsPlace) {
     ASSERT_NO_FATAL_FAILURE(openViewer());
     // A new window: at ImGui's first place, (60, 60).
     ASSERT_TRUE(waitUntil([&] { return titleAt(60, 60); }, 20s)) << "no texture viewer";
-    // Dragged by its title bar to (400, 300).
-    const std::string to = " mousemove --window " + std::to_string(window);
-    ASSERT_TRUE(xdotool(to + " 150 69 mousedown 1 sleep 0.2" + to + " 300 180 sleep 0.2" + to +
-                        " 490 309"));
+    // Dragged by its title bar to (400, 300). The frame loop takes each step in a turn of its
+    // own: a press seen in the same turn as the first move would grab nothing, however slowly a
+    // loaded machine turns.
+    const std::string to = "mousemove --window " + std::to_string(window);
+    ASSERT_TRUE(xdotool(to + " 150 69 mousedown 1"));
+    ASSERT_TRUE(turnsPass(2));
+    ASSERT_TRUE(xdotool(to + " 300 180"));
+    ASSERT_TRUE(turnsPass(1));
+    ASSERT_TRUE(xdotool(to + " 490 309"));
     const bool moved = waitUntil([&] { return titleAt(400, 300); }, 20s);
     xdotool("mouseup 1");
     ASSERT_TRUE(moved) << "the viewer did not follow the mouse";

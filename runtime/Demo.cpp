@@ -296,8 +296,12 @@ void Demo::frameLoop() {
     debugView = false;
 
     for (;;) {
-        if (quitRequested || glfwWindowShouldClose(window) || keys.takePress(GLFW_KEY_ESCAPE))
+        if (quitRequested || glfwWindowShouldClose(window) || keys.takePress(GLFW_KEY_ESCAPE)) {
+            // ESC and the closed window are quit requests too: closing the export after the loop
+            // then gives up an encoder that has stopped reading, as a signal does.
+            requestQuit();
             break;
+        }
         if (demoTimeline.isProdMode() &&
             (lastFrameTime >= demoTimeline.getDuration() || reachedEnd))
             break;

@@ -27,14 +27,22 @@ protected:
             kill(-encoderPid, SIGKILL);
     }
 
-    // Exports into the stalled encoder until the picture stands still, then runs `quit`, which
-    // asks the player to quit and returns whether it ended (seen through playerEnded); how long
-    // the player took to end.
-    std::chrono::steady_clock::duration exportThenQuit(const std::function<bool()>& quit) {
+    // Where the frame loop is when the quit comes: standing in the wait for the encoder, or
+    // still turning while the pipe's buffer takes the frames (small ones, so that it takes many),
+    // when closing the export meets the stalled encoder.
+    enum class QuitWhile { Waiting, Playing };
+
+    // Exports into the stalled encoder until the frame loop is where `when` says, then runs
+    // `quit`, which asks the player to quit and returns whether it ended (seen through
+    // playerEnded); how long the player took to end.
+    std::chrono::steady_clock::duration exportThenQuit(const std::function<bool()>& quit,
+                                                       QuitWhile when = QuitWhile::Waiting) {
         const std::filesystem::path tmp = dir.path() / "tmp";
         std::filesystem::create_directory(tmp);
         const std::string encoder = testsupport::writeStalledEncoder(dir);
-        nlohmann::json script = testsupport::sessionScript(320, 180, "stalled encoder test");
+        const int width = when == QuitWhile::Waiting ? 320 : 64;
+        nlohmann::json script =
+            testsupport::sessionScript(width, width * 9 / 16, "stalled encoder test");
         testsupport::exportVideo(script, 30, encoder, "", dir.file("out.avi"));
         launch(script, {}, {"TMPDIR=" + tmp.string()});
         if (HasFatalFailure())
@@ -44,21 +52,24 @@ protected:
             << output();
         encoderPid = testsupport::stalledEncoderPid(encoder);
         // The timeline's clock moves the picture every frame: once it stands still for a second,
-        // the frame loop is waiting for the encoder. (Were it not yet, the quit would find the
-        // encoder when the export is closed, which gives it up the same way.)
+        // the frame loop is waiting for the encoder; while it changes, the loop turns.
         Shot still = shot();
         auto stillSince = std::chrono::steady_clock::now();
         EXPECT_TRUE(waitUntil(
             [&] {
                 const Shot next = shot();
                 if (next.pixels.empty() || next.pixels != still.pixels) {
+                    if (when == QuitWhile::Playing && !next.pixels.empty() && !still.pixels.empty())
+                        return true;
                     still = next;
                     stillSince = std::chrono::steady_clock::now();
                 }
-                return std::chrono::steady_clock::now() - stillSince >= 1s;
+                return when == QuitWhile::Waiting &&
+                       std::chrono::steady_clock::now() - stillSince >= 1s;
             },
             30s))
-            << "the player never waited for the encoder";
+            << (when == QuitWhile::Waiting ? "the player never waited for the encoder"
+                                           : "the player never played");
 
         const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(quit()) << "still running 10 s after the quit request\n" << output();
@@ -83,6 +94,13 @@ protected:
         return true;
     }
 
+    // A 10 ms ESC tap; whether the player then ended.
+    bool tapEscape() {
+        return xdotool("windowfocus --sync " + std::to_string(window) +
+                       " keydown Escape sleep 0.01 keyup Escape") &&
+               waitUntil([&] { return playerEnded(); }, 10s);
+    }
+
     pid_t encoderPid = 0;
     std::chrono::steady_clock::time_point endedAt;
 };
@@ -99,10 +117,11 @@ TEST_F(StalledEncoderQuit, SigtermEndsTheWait) {
 
 // A tap far shorter than the exporter's look at the window: the latched press still counts.
 TEST_F(StalledEncoderQuit, EscTapEndsTheWait) {
-    const auto took = exportThenQuit([&] {
-        return xdotool("windowfocus --sync " + std::to_string(window) +
-                       " keydown Escape sleep 0.01 keyup Escape") &&
-               waitUntil([&] { return playerEnded(); }, 10s);
-    });
-    EXPECT_LT(took, 2s);
+    EXPECT_LT(exportThenQuit([&] { return tapEscape(); }), 2s);
+}
+
+// ESC ends the loop before the pipe is full: closing the export then meets the stalled encoder
+// and gives it up as a quit request does.
+TEST_F(StalledEncoderQuit, EscTapWhilePlayingEndsTheCloseToo) {
+    EXPECT_LT(exportThenQuit([&] { return tapEscape(); }, QuitWhile::Playing), 2s);
 }

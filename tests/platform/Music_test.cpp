@@ -38,11 +38,15 @@ protected:
 // SDL's dummy driver consumes samples in real time: the device path, without a sound card.
 TEST_F(MusicLayerTest, DeviceOutputAdvancesWhilePlayingAndHoldsWhilePaused) {
     start("dummy");
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(music::play(stream, false));
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
     const double running = seconds();
+    // In real time, not faster: measured against the time that passed, which a loaded machine
+    // may stretch well past the sleep.
+    const std::chrono::duration<double> passed = std::chrono::steady_clock::now() - started;
     EXPECT_GT(running, 0.0);
-    EXPECT_LT(running, 0.5);
+    EXPECT_LT(running, passed.count() + 0.4);
     ASSERT_TRUE(music::pause(stream));
     const double held = seconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));

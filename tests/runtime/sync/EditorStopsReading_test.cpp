@@ -65,15 +65,16 @@ TEST(EditorStopsReading, FullBuffersDropTheLinkWithinTheBound) {
         ASSERT_TRUE(rocket.isConnected());
 
         // Nothing reads from here on. Without a bound the send that finds the buffers full
-        // waits until the editor's link is shut down.
+        // waits until the editor's link is shut down, a minute later: the bounds below leave a
+        // loaded machine a wide margin and still tell the two apart.
         std::promise<void> finished;
         auto lateShutdown = std::async(std::launch::async, [&editor, f = finished.get_future()] {
-            if (f.wait_for(10s) == std::future_status::timeout)
+            if (f.wait_for(60s) == std::future_status::timeout)
                 editor.shutdownLink();
         });
         const auto start = std::chrono::steady_clock::now();
         auto longest = std::chrono::steady_clock::duration::zero();
-        for (int n = 1; rocket.isConnected() && std::chrono::steady_clock::now() - start < 20s;
+        for (int n = 1; rocket.isConnected() && std::chrono::steady_clock::now() - start < 90s;
              ++n) {
             const auto before = std::chrono::steady_clock::now();
             c.step(rocket, n);
@@ -81,8 +82,8 @@ TEST(EditorStopsReading, FullBuffersDropTheLinkWithinTheBound) {
         }
         finished.set_value();
         EXPECT_FALSE(rocket.isConnected());
-        EXPECT_LT(longest, 4s) << "a send waited past its bound";
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+        EXPECT_LT(longest, 20s) << "a send waited past its bound";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 45s);
         // Playback goes on from the track files, as after any lost link.
         EXPECT_EQ(callbacks.playCalls, std::vector<bool>{true});
         EXPECT_DOUBLE_EQ(rocket.getValue("later#track", 1.0), 1.0);

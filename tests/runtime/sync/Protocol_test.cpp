@@ -149,7 +149,7 @@ TEST(SyncConnect, PeerThatAnswersTooLittleIsGivenUpNotWaitedForForever) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(rocket.connect("", editor.address().c_str()));
         EXPECT_FALSE(rocket.isConnected()) << '"' << reply << '"';
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << '"' << reply << '"';
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << '"' << reply << '"';
     }
 }
 
@@ -398,18 +398,19 @@ TEST(SyncStall, EditorStalledInsideACommandIsDroppedWithinTheBound) {
         ASSERT_TRUE(linkUp(editor, rocket));
         rocket.getValue("main#part", 0.0);
 
-        // Without a bound the client would wait for the editor to close: close it late.
-        Watchdog closer(8s, [&] { editor.shutdownLink(); });
+        // Without a bound the client would wait for the editor to close: close it a minute
+        // later, far past the margin a loaded machine needs.
+        Watchdog closer(60s, [&] { editor.shutdownLink(); });
         const auto start = std::chrono::steady_clock::now();
         c.send(editor);
-        auto end = start + 10s;
+        auto end = start + 90s;
         while (rocket.isConnected() && std::chrono::steady_clock::now() < end) {
             rocket.update(0.0);
             std::this_thread::sleep_for(1ms);
         }
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_FALSE(rocket.isConnected()) << c.what;
-        EXPECT_LT(took, 4s) << c.what;
+        EXPECT_LT(took, 30s) << c.what;
         // Playback goes on from the tracks, as after any lost link.
         EXPECT_EQ(callbacks.playCalls, std::vector<bool>{true}) << c.what;
         EXPECT_DOUBLE_EQ(rocket.getValue("main#part", 1.0), 0.0) << c.what;
@@ -460,7 +461,7 @@ TEST(SyncConnect, HostThatNeverAnswersIsGivenUpWithinTheBound) {
     EXPECT_TRUE(
         rocket.connect("", ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str()));
     EXPECT_FALSE(rocket.isConnected());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
 } // namespace

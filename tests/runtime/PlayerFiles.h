@@ -88,13 +88,14 @@ struct PlayerRun {
     std::string out, err;
 };
 
-// The player on a script file, from the sample production's folder, ended after two minutes at
-// the latest; its output goes to files in `dir`.
+// The player on a script file, from the sample production's folder, ended after five minutes at
+// the latest (a hang, not a slow start: under the sanitizers on a loaded machine loading the
+// parts alone can take minutes); its output goes to files in `dir`.
 inline PlayerRun runPlayer(const TempDir& dir, const std::string& scriptFile) {
     PlayerRun run;
     const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
     const std::string command = "cd '" + demoDir +
-                                "' && timeout 120 '" DEMO_BINARY_DIR "/demoplayer' '" + scriptFile +
+                                "' && timeout 300 '" DEMO_BINARY_DIR "/demoplayer' '" + scriptFile +
                                 "' >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -263,6 +263,32 @@ TEST(DemoPlayer, EveryPartOfTheSampleProductionDrawsItsOwnPicture) {
                 << windows[a].part << " looks like " << windows[b].part;
 }
 
+// The video part decodes on a thread of its own, yet each exported frame shows the video frame
+// of its time: two exports of the same script agree there frame for frame, the jump into the
+// part at 5 s and the clip's restart at 6 s included. (The starfield before it draws clouds
+// that differ by design from run to run.)
+TEST(DemoPlayer, TwoExportsAgreeInTheVideoPart) {
+    const int fps = 16;
+    const double from = 5.0, duration = 6.5;
+    std::vector<std::vector<std::string>> runs;
+    for (int i = 0; i < 2; ++i) {
+        testsupport::TempDir dir;
+        json script = baseScript();
+        script["duration"] = duration;
+        script["window"]["width"] = 160;
+        script["window"]["height"] = 90;
+        exportVideo(script, fps, writeCopyEncoder(dir), "", dir.file("show.avi"));
+        PlayerRun run = runScript(dir, script);
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        std::vector<std::string> frames = videoFrames(slurp(dir.file("show.avi")));
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(duration * fps) + 1);
+        runs.emplace_back(frames.begin() + static_cast<std::ptrdiff_t>(from * fps), frames.end());
+    }
+    for (std::size_t i = 0; i < runs[0].size(); ++i)
+        EXPECT_TRUE(runs[0][i] == runs[1][i])
+            << "frame " << static_cast<std::size_t>(from * fps) + i << " differs";
+}
+
 TEST(DemoPlayer, APartThatFailsToStartEndsTheRunAfterTheEarlierParts) {
     testsupport::TempDir dir;
     json script = baseScript();

@@ -285,6 +285,59 @@ TEST_F(AV1PlayerTimingTest, ASeekAtALowFrameRateShowsTheKeyFrameItLandsOn) {
     EXPECT_EQ(settledFrame(*player, 5.0), 20);
 }
 
+// Exports and pictures drawn while stopped wait for the frame of their time: one call shows
+// exactly the last frame whose time is not after it, however the time got there.
+TEST_F(AV1PlayerTimingTest, WaitingShowsTheLastFrameNotAfterTheTimeAtOnce) {
+    auto player = makePlayer(ramp);
+    ASSERT_TRUE(player->init());
+    player->setWaitForFrame(true);
+    struct Step {
+        double time;
+        int frame;
+        const char* how;
+    };
+    // Key frames every 10 frames: each seek restarts decoding up to 9 frames before its target.
+    const Step steps[] = {
+        {0.0, 0, "the first frame"},
+        {0.5, 15, "forwards by decoding on"},
+        {3.5, 105, "a jump forwards"},
+        {0.25, 7, "backwards, half a frame past frame 7"},
+        {0.3, 9, "on from there"},
+        {double(1.0f / 3.0f), 10, "frame 10's time through float precision"},
+        {4.9, 147, "a jump to near the end"},
+        {20.0, 149, "past the end: the last frame"},
+        {-1.0, 0, "before the start: the first frame"},
+    };
+    for (const Step& s : steps) {
+        EXPECT_TRUE(player->process(s.time)) << s.how;
+        EXPECT_EQ(shownFrame(), s.frame) << s.how << ", at " << s.time << " s";
+    }
+}
+
+// Playback never waits for the decoder and never shows a frame after the time: the older
+// picture stays while the frames of a jump forwards are decoded, and a jump backwards shows
+// nothing until the frames before the time arrive.
+TEST_F(AV1PlayerTimingTest, PlayingNeverWaitsNorShowsAFrameAfterTheTime) {
+    auto player = makePlayer(ramp);
+    ASSERT_TRUE(player->init());
+    const auto play = [&](double from, double to) {
+        for (double t = from; t <= to; t += 1.0 / 60.0) {
+            EXPECT_TRUE(player->process(t));
+            EXPECT_LE(shownFrame(), int(t * 30.0 + 1e-3)) << "at " << t << " s";
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    };
+    play(0.0, 1.0);
+    const int before = shownFrame();
+    EXPECT_TRUE(player->process(3.5));
+    EXPECT_EQ(shownFrame(), before) << "waited for the frames of the jump";
+    EXPECT_EQ(settledFrame(*player, 3.5), 105);
+    EXPECT_TRUE(player->process(0.5));
+    EXPECT_EQ(shownFrame(), -40) << "not black after a jump backwards";
+    play(0.5, 1.5);
+    EXPECT_EQ(settledFrame(*player, 1.5), 45);
+}
+
 // Uploads that GL refuses fail the frame instead of passing for shown: the older picture stays.
 TEST_F(AV1PlayerTimingTest, FailedUploadsAreReportedAndKeepTheOlderPicture) {
     struct Case {

@@ -433,6 +433,9 @@ void AV1Player::blank(Texture* output) {
 
 bool AV1Player::stop() {
     decoder.post(DecoderRequestType::Stop);
+    // Nothing more comes until a seek starts the worker again.
+    decoderStopped = true;
+    ended = true;
     return false;
 }
 

@@ -36,7 +36,6 @@ public:
     // once on standard error): for exports and for pictures drawn while stopped. Otherwise it
     // never waits and shows the newest picture it has that is not after the time, or none.
     void setWaitForFrame(bool wait) { waitForFrame = wait; }
-    bool getWaitForFrame() const { return waitForFrame; }
 
     // Composer sources: full-range BT.709 for any chroma layout, and the monochrome one.
     static const char* const colorSource;

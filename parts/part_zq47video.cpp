@@ -10,6 +10,7 @@
 #include "nodes/video/AV1Player.h"
 #include "parts/PartTail.h"
 #include "runtime/DemoWindow.h"
+#include "runtime/Timeline.h"
 #include "runtime/sync/Rocket.h"
 
 #include <imgui.h>
@@ -65,6 +66,9 @@ bool part_zq47video::render(double time) {
     // The position passes through float precision; the player copes with any value a track
     // holds, NaN and infinities included.
     const float pos = static_cast<float>(syncRocket->getValue("video#pos", time));
+    // An exported frame, and a picture drawn while stopped, wait for the frame of their time;
+    // playback never waits for the decoder.
+    player->setWaitForFrame(demoWindow.isVideoExport() || !demoTimeline.isRunning());
     player->process(static_cast<double>(pos));
 
     // Read every frame, so an edit in the window lasts for this frame only.

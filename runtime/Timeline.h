@@ -23,6 +23,11 @@ public:
     // last seek is what stays on screen. A playing timeline draws anyway.
     void requestRefresh();
     int getState() const { return state; }
+    // Whether this turn's picture is one of playback: false while stopped and for the picture a
+    // refresh draws.
+    bool isRunning() const {
+        return state == TimelinePlaying && afterFrameState == TimelinePlaying;
+    }
     double getDuration() const { return duration; }
     double getTime() const { return time; }
     bool isProdMode() const { return prodMode; }

@@ -42,6 +42,8 @@ bool AV1Decoder::open(const char* file) {
         return false;
     }
     info = VideoInfo{header.width(), header.height(), header.rateNumerator, header.rateDenominator};
+    info.timebase = reader.getTimebase();
+    info.lastFrameTime = double(header.lastTimestamp) / info.timebase;
     fps = double(info.rateNumerator) / double(info.rateDenominator);
     nextRequestId = 0;
     state = DecoderState::Stopped;

@@ -57,6 +57,10 @@ struct VideoInfo {
     int height = 0;
     uint32_t rateNumerator = 0;
     uint32_t rateDenominator = 0;
+    // A picture's time in seconds is its timestamp divided by this.
+    double timebase = 0.0;
+    // The time of the video's last frame, in seconds.
+    double lastFrameTime = 0.0;
 };
 
 enum class DecoderState { Playing = 0, Paused = 1, Stopped = 2, Quitting = 3 };

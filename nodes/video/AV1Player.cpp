@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <thread>
 
@@ -47,8 +48,16 @@ namespace {
 // How long init waits for the first picture: ample for a key frame on a loaded machine.
 constexpr std::chrono::seconds firstPictureWait{3};
 
-// Frames a seek asks for at once: the seek's frame itself and a fifth of a second beyond it.
-uint64_t seekBurst(double fps) {
+// How long process waits for the frame of its time: ample for a seek that restarts far back.
+constexpr std::chrono::seconds frameWait{10};
+
+// Times within a thousandth of a frame count as the same: a position that went through float
+// precision lands a hair either side of a frame's time.
+constexpr double frameTolerance = 1e-3;
+
+// Frames asked for beyond the time while playing in real time, so that the next frames are
+// decoded before their time comes: a fifth of a second.
+uint64_t lookahead(double fps) {
     return std::max<uint64_t>(1, uint64_t(fps * 0.2));
 }
 
@@ -116,7 +125,11 @@ AV1Player::AV1Player(const std::string& name) : BaseNode("AV1Player->" + name), 
     declareOutput("texture", NodeValueType::Texture);
 }
 
-AV1Player::~AV1Player() = default;
+// Held pictures go back to the decoder before it closes.
+AV1Player::~AV1Player() {
+    for (HeldPicture& held : ahead)
+        decoder.releasePicture(held.picture);
+}
 
 bool AV1Player::fail(const char* text) {
     fprintf(stderr, "%s%s\n", name.c_str(), text);
@@ -185,8 +198,16 @@ bool AV1Player::init() {
 
     yTex->storage(1, GL_R8, size);
     yPbo->setData(nullptr, GLsizeiptr(size.x) * size.y, GL_STREAM_DRAW);
-    lastTime = 0.0;
-    frameCounter = 1;
+    // The stream plays from frame 0 (the Play above, whose replies have all been read), and
+    // frame 0 has been asked for and delivered.
+    seekId = 0;
+    awaitingSeek = false;
+    ended = false;
+    decoderStopped = false;
+    requestedEnd = 1;
+    outstanding = 0;
+    const double firstTime = double(first->picture.m.timestamp) / info.timebase;
+    reachFrom = firstTime;
 
     // Subsampled planes round up: an odd width or height keeps its last chroma column or row.
     switch (layout) {
@@ -208,6 +229,8 @@ bool AV1Player::init() {
 
     // The first picture is shown as soon as there is an output, even if the time never moves.
     composePending = uploadFrame(first->picture);
+    if (composePending)
+        shownTime = firstTime;
 
     composer = group->newPostfxStage("composer");
     composer->create();
@@ -223,51 +246,196 @@ bool AV1Player::init() {
 bool AV1Player::process(double time) {
     if (!initialized)
         return false;
-    // Nothing reads the replies after init; without this they would pile up for the whole run.
-    while (decoder.tryPopReply()) {
-    }
-
-    const double diff = time - lastTime;
-    if (diff < 0.0 || diff > 2.0) {
-        seek(time, std::max(0.0, fps * diff + double(frameCounter)));
-    } else if (diff > 1.0 / fps) {
-        const double frames = fps * diff;
-        lastTime += std::floor(frames) / fps;
-        frameCounter = toFrameIndex(double(frameCounter) + frames);
-        decoder.post(DecoderRequestType::Decode, std::max<uint64_t>(1, uint64_t(frames)));
-    }
-
-    std::optional<DecodedFrame> newest;
-    while (auto frame = decoder.tryPopFrame()) {
-        if (newest)
-            decoder.releasePicture(newest->picture);
-        newest = frame;
-    }
-    if (newest) {
-        if (!uploadFrame(newest->picture))
-            return false;
-        composePending = true;
-    }
-    if (!composePending)
-        return true;
+    // A time before the video's start, or none, shows its first frame.
+    if (!(time > 0.0))
+        time = 0.0;
+    const uint64_t frame = frameAt(time);
+    receive();
+    // Backwards past what the stream still holds, or further forwards than is worth decoding.
+    if (time + frameTolerance / fps < reachFrom || double(frame) > double(requestedEnd) + 2.0 * fps)
+        seek(double(frame));
+    request(frame + 1 + (waitForFrame ? 0 : lookahead(fps)));
+    if (waitForFrame && waitRanOutAt != frame)
+        waitFor(time, frame);
+    const bool uploaded = choose(time);
 
     Texture* output = getOutput<Texture*>("texture").value_or(nullptr);
+    // Never a picture after the time: until the stream reaches back there, none at all.
+    if (shownTime && *shownTime > time + frameTolerance / fps) {
+        shownTime.reset();
+        composePending = false;
+        if (output)
+            blank(output);
+    }
+    if (!uploaded)
+        return false;
+    if (!composePending)
+        return true;
     if (!output)
         return false;
     composePending = false;
     return compose(output);
 }
 
-bool AV1Player::seek(double time, double frame) {
-    lastTime = time;
-    frameCounter = toFrameIndex(frame);
-    decoder.post(DecoderRequestType::Seek, frameCounter);
-    decoder.post(DecoderRequestType::Decode, seekBurst(fps));
+bool AV1Player::seek(double frame) {
+    for (HeldPicture& held : ahead)
+        decoder.releasePicture(held.picture);
+    ahead.clear();
+    const uint64_t target = toFrameIndex(frame);
+    // After a decode error the worker decodes nothing until a Play, which seeks as well.
+    seekId =
+        decoder.post(decoderStopped ? DecoderRequestType::Play : DecoderRequestType::Seek, target);
+    decoderStopped = false;
+    awaitingSeek = true;
+    ended = false;
+    outstanding = 0;
+    requestedEnd = target;
+    reachFrom = double(target) / fps;
+    waitRanOutAt.reset();
+    request(target + 1 + (waitForFrame ? 0 : lookahead(fps)));
     return true;
+}
+
+// The video's last frame whose time is not after the time, as a frame number (time times fps):
+// never past the last frame of the file.
+uint64_t AV1Player::frameAt(double time) const {
+    const uint64_t last = toFrameIndex(info.lastFrameTime * fps + frameTolerance);
+    return std::min(toFrameIndex(time * fps + frameTolerance), last);
+}
+
+// Asks for the frames before `end`, unless the stream has ended or already delivered them.
+void AV1Player::request(uint64_t end) {
+    if (ended || end <= requestedEnd)
+        return;
+    const uint64_t count = end - requestedEnd;
+    requestedEnd = end;
+    // Timestamps sparser than the frame rate: a picture at or past them is already here.
+    if (!ahead.empty() && ahead.back().time * fps + frameTolerance >= double(end - 1))
+        return;
+    decoder.post(DecoderRequestType::Decode, count);
+    outstanding += count;
+}
+
+// Takes what the worker delivered. Replies come in order and each picture is queued before its
+// reply, so the pictures announced before the last seek's reply are those of the stream before
+// it: they are released.
+void AV1Player::receive() {
+    while (const auto reply = decoder.tryPopReply()) {
+        switch (reply->status) {
+        case DecoderReplyStatus::FrameReady: {
+            auto delivered = decoder.tryPopFrame();
+            if (!delivered)
+                break;
+            if (awaitingSeek) {
+                decoder.releasePicture(delivered->picture);
+                break;
+            }
+            // Pictures the seek owes carry the id of the Decode before it.
+            if (reply->id > seekId && outstanding > 0)
+                --outstanding;
+            const double time = double(delivered->picture.m.timestamp) / info.timebase;
+            ahead.push_back(HeldPicture{delivered->picture, time});
+            break;
+        }
+        case DecoderReplyStatus::EndOfStream:
+            if (!awaitingSeek) {
+                ended = true;
+                outstanding = 0;
+            }
+            break;
+        case DecoderReplyStatus::DecodeError:
+            decoderStopped = true;
+            ended = true;
+            break;
+        default:
+            if (awaitingSeek && reply->id == seekId) {
+                awaitingSeek = false;
+                if (reply->status == DecoderReplyStatus::Rejected)
+                    ended = true;
+            }
+            break;
+        }
+    }
+}
+
+// Whether the picture for the time is known: the frame itself has arrived, or one after the
+// time (so the last one before it is here), or nothing more will come.
+bool AV1Player::settled(double time, uint64_t frame) const {
+    if (ended)
+        return true;
+    const double from = double(frame) / fps - frameTolerance / fps;
+    const double to = time + frameTolerance / fps;
+    if (shownTime && *shownTime >= from && *shownTime <= to)
+        return true;
+    for (const HeldPicture& held : ahead)
+        if (held.time >= from)
+            return true;
+    return false;
+}
+
+void AV1Player::waitFor(double time, uint64_t frame) {
+    const auto deadline = std::chrono::steady_clock::now() + frameWait;
+    while (!settled(time, frame)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (!waitRanOutSaid)
+                fprintf(stderr,
+                        "%s: frame %llu (%.3f s) did not arrive within %lld s; showing an "
+                        "earlier one\n",
+                        name.c_str(), (unsigned long long)frame, time,
+                        (long long)frameWait.count());
+            waitRanOutSaid = true;
+            waitRanOutAt = frame;
+            return;
+        }
+        // Timestamps off the frame period can leave the frame after the time unasked for.
+        if (outstanding == 0 && !awaitingSeek) {
+            decoder.post(DecoderRequestType::Decode, 1);
+            ++outstanding;
+            ++requestedEnd;
+        }
+        // Lets the worker (and the library's threads) run on a busy machine.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        receive();
+    }
+}
+
+// Uploads the newest held picture that is not after the time, releasing the earlier ones; an
+// older one than the picture shown leaves it in place. False when the upload failed.
+bool AV1Player::choose(double time) {
+    const double limit = time + frameTolerance / fps;
+    std::optional<HeldPicture> best;
+    while (!ahead.empty() && ahead.front().time <= limit) {
+        if (best)
+            decoder.releasePicture(best->picture);
+        best = ahead.front();
+        ahead.pop_front();
+    }
+    if (!best)
+        return true;
+    reachFrom = best->time;
+    if (shownTime && *shownTime <= limit && *shownTime >= best->time) {
+        decoder.releasePicture(best->picture);
+        return true;
+    }
+    if (!uploadFrame(best->picture))
+        return false;
+    shownTime = best->time;
+    composePending = true;
+    return true;
+}
+
+// Clears the output to opaque black.
+void AV1Player::blank(Texture* output) {
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glClearTexImage(output->getHandle(), 0, GL_RGBA, GL_FLOAT, black);
+    output->generateMipmaps();
 }
 
 bool AV1Player::stop() {
     decoder.post(DecoderRequestType::Stop);
+    // Nothing more comes until a seek starts the worker again.
+    decoderStopped = true;
+    ended = true;
     return false;
 }
 

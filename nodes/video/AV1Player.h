@@ -6,6 +6,8 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 
 class BufferObject;
@@ -14,9 +16,11 @@ class PostfxStage;
 class Texture2D;
 
 // Shows an AV1 video (IVF file) in its output "texture", in step with the time passed to
-// process: asks its decoder worker for as many frames as the time advanced, uploads the newest
-// picture's planes through pixel-unpack buffers and converts them to RGB on the GPU. A jump
-// backwards or more than two seconds forwards becomes a seek.
+// process: the picture shown is the video's last frame whose time is not after it. The decoder
+// worker is asked for the frames up to that time (a little beyond while playing in real time);
+// pictures that arrive for later times are held until their time comes. A jump backwards, or
+// more than two seconds forwards, becomes a seek. The picture's planes go through pixel-unpack
+// buffers and are converted to RGB on the GPU.
 class AV1Player : public BaseNode {
 public:
     explicit AV1Player(const std::string& name);
@@ -24,16 +28,33 @@ public:
 
     bool init() override;
     bool process(double time) override;
-    // Restarts decoding at the frame, which belongs to the time.
-    virtual bool seek(double time, double frame);
+    // Restarts decoding at the frame (a time times the frame rate).
+    virtual bool seek(double frame);
     virtual bool stop();
+
+    // Waiting, process returns only once the frame of its time is shown (or after a bound, said
+    // once on standard error): for exports and for pictures drawn while stopped. Otherwise it
+    // never waits and shows the newest picture it has that is not after the time, or none.
+    void setWaitForFrame(bool wait) { waitForFrame = wait; }
 
     // Composer sources: full-range BT.709 for any chroma layout, and the monochrome one.
     static const char* const colorSource;
     static const char* const monochromeSource;
 
 private:
+    struct HeldPicture {
+        Dav1dPicture picture;
+        double time = 0.0;
+    };
+
     bool fail(const char* text);
+    uint64_t frameAt(double time) const;
+    void request(uint64_t end);
+    void receive();
+    bool choose(double time);
+    bool settled(double time, uint64_t frame) const;
+    void waitFor(double time, uint64_t frame);
+    void blank(Texture* output);
     bool uploadFrame(Dav1dPicture& picture);
     bool uploadPlanes(const Dav1dPicture& picture);
     bool compose(Texture* output);
@@ -54,9 +75,29 @@ private:
     PostfxStage* composer = nullptr;
     Framebuffer* fb = nullptr;
     std::string plainName;
-    double lastTime = 0.0;
-    uint64_t frameCounter = 0;
+    bool waitForFrame = false;
+    // The stream: what the decoder delivers since the last seek, in order of time.
+    // Frames (numbers are times times fps) asked for, from the seek's frame up to this one.
+    uint64_t requestedEnd = 0;
+    // Pictures asked for by Decode requests and not yet delivered.
+    uint64_t outstanding = 0;
+    // The last seek's request; pictures delivered before its reply belong to the stream before.
+    uint64_t seekId = 0;
+    bool awaitingSeek = false;
+    // The stream delivers nothing more: its end, a decode error or a refused seek.
+    bool ended = false;
+    // A decode error stopped the worker: the next seek restarts it with Play.
+    bool decoderStopped = false;
+    // The earliest time the stream can still show without a seek.
+    double reachFrom = 0.0;
+    // Delivered pictures not yet shown, in order of time.
+    std::deque<HeldPicture> ahead;
+    // The time of the picture in the output; none before the first or after a blank.
+    std::optional<double> shownTime;
     // An uploaded picture not yet composed into the output: the first picture, decoded by init
     // before anyone has set the output, must still be shown while the time holds still.
     bool composePending = false;
+    // A wait that ran out is said once, and not repeated for the same frame.
+    bool waitRanOutSaid = false;
+    std::optional<uint64_t> waitRanOutAt;
 };

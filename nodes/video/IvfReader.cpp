@@ -172,6 +172,7 @@ int IvfReader::open(const char* filePath, IvfOpenInfo& info) {
 
     timebase = double(rate) / double(scale);
     step = count / frames;
+    info.lastTimestamp = broken ? (frames - 1) * step : lastTimestamp;
     // Broken timestamps are replaced by frame index times step on reading; so are the indexed.
     if (broken)
         for (size_t i = 0; i < checkpoints.size(); ++i) {

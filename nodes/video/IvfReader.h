@@ -12,6 +12,8 @@ struct IvfOpenInfo {
     uint8_t header[32] = {};
     uint32_t rateNumerator = 0;
     uint32_t rateDenominator = 0;
+    // The last frame's timestamp as readFrame gives it.
+    uint64_t lastTimestamp = 0;
 
     int width() const;
     int height() const;

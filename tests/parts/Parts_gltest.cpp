@@ -6,6 +6,7 @@
 #include "parts/part_rings.h"
 #include "parts/part_twister.h"
 #include "parts/part_zq47video.h"
+#include "runtime/Timeline.h"
 #include "tests/parts/DemoPartsFixture.h"
 #include "tests/parts/TrackOverride.h"
 #include "tests/support/TempDir.h"
@@ -167,6 +168,29 @@ TEST_F(PartsTest, VideoHeldPositionShowsAStillPictureWhileTimeGoesOn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(meanDifference(still, frame(*part, t)), 0.0) << "at " << t;
     }
+}
+
+// A picture drawn while stopped shows the frame of its position whatever was drawn before: the
+// one redraw after a seek does not show a frame of the earlier position.
+TEST_F(PartsTest, VideoDrawnWhileStoppedShowsTheFrameOfItsPositionWhateverCameBefore) {
+    auto part = makeVideoPart();
+    demoTimeline.setState(TimelineStopped);
+    struct Resume {
+        ~Resume() { demoTimeline.setState(TimelinePlaying); }
+    } resume;
+    // Every draw at one time, so that only the position differs; from far after, from a little
+    // before and from the same position.
+    std::vector<std::vector<unsigned char>> pictures;
+    for (float before : {5.625f, 0.1f, 0.25f}) {
+        {
+            TrackOverride at({{"video#pos", before}});
+            frame(*part, 6.25);
+        }
+        TrackOverride at({{"video#pos", 0.25f}});
+        pictures.push_back(frame(*part, 6.25));
+    }
+    EXPECT_EQ(meanDifference(pictures[0], pictures[2]), 0.0) << "reached from 5.625 s";
+    EXPECT_EQ(meanDifference(pictures[1], pictures[2]), 0.0) << "reached from 0.1 s";
 }
 
 TEST_F(PartsTest, VideoTrackValuesOfAnySizeAreSafe) {

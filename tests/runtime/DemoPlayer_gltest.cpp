@@ -1,5 +1,6 @@
 // The player end to end: the demoplayer executable run on scripts derived from the sample
 // production, under the test's X display, each run bounded by a time-out.
+#include "runtime/sync/Rocket.h"
 #include "tests/runtime/PlayerFiles.h"
 #include "tests/runtime/sync/FakeEditor.h"
 #include "tests/support/TempDir.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -261,6 +263,66 @@ TEST(DemoPlayer, EveryPartOfTheSampleProductionDrawsItsOwnPicture) {
         for (std::size_t b = a + 1; b < typical.size(); ++b)
             EXPECT_GT(meanDifference(typical[a], typical[b]), 4.0)
                 << windows[a].part << " looks like " << windows[b].part;
+}
+
+namespace {
+
+struct TrackKey {
+    std::uint32_t row;
+    float value;
+    std::uint8_t interpolation; // 0 step, 1 linear
+};
+
+// A track file: the key count, then each key's row, value and interpolation, little-endian.
+std::string trackFile(const std::vector<TrackKey>& keys) {
+    std::string bytes(4, '\0');
+    const auto count = static_cast<std::uint32_t>(keys.size());
+    std::memcpy(bytes.data(), &count, 4);
+    for (const TrackKey& key : keys) {
+        char record[9];
+        std::memcpy(record, &key.row, 4);
+        std::memcpy(record + 4, &key.value, 4);
+        record[8] = static_cast<char>(key.interpolation);
+        bytes.append(record, sizeof record);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// The video part decodes on a thread of its own, yet each exported frame shows the video frame
+// of its time: two exports of the same script agree frame for frame. The sample's tracks, with
+// the video part from the start and its position playing on from a new place every half second:
+// 3 s into the clip (a seek from the first frame), back to 0.5 s, on to 5 s and back to 2 s.
+TEST(DemoPlayer, TwoExportsAgreeInTheVideoPart) {
+    testsupport::TempDir tracks;
+    for (const auto& entry : std::filesystem::directory_iterator(testsupport::demoDir + "/tracks"))
+        std::filesystem::copy_file(entry.path(), tracks.path() / entry.path().filename());
+    const sync::Rocket names(120.0f, 8.0f); // 16 rows a second, as the sample's
+    tracks.write(names.trackFileName("main#part"), trackFile({{0, 2.0f, 0}}));
+    // Row, value, interpolation: each jump lands on a row of its own and plays on linearly.
+    const std::vector<TrackKey> position = {{0, 3.0f, 1},     {8, 3.5f, 0},    {9, 0.5f, 1},
+                                            {16, 0.9375f, 0}, {17, 5.0f, 1},   {24, 5.4375f, 0},
+                                            {25, 2.0f, 1},    {32, 2.4375f, 0}};
+    tracks.write(names.trackFileName("video#pos"), trackFile(position));
+    const int fps = 16;
+    const double duration = 2.0;
+    std::vector<std::vector<std::string>> runs;
+    for (int i = 0; i < 2; ++i) {
+        testsupport::TempDir dir;
+        json script = baseScript();
+        script["duration"] = duration;
+        script["window"]["width"] = 160;
+        script["window"]["height"] = 90;
+        script["rocket"]["tracksPath"] = tracks.path().string();
+        exportVideo(script, fps, writeCopyEncoder(dir), "", dir.file("show.avi"));
+        PlayerRun run = runScript(dir, script);
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        runs.push_back(videoFrames(slurp(dir.file("show.avi"))));
+        ASSERT_EQ(runs.back().size(), static_cast<std::size_t>(duration * fps) + 1);
+    }
+    for (std::size_t i = 0; i < runs[0].size(); ++i)
+        EXPECT_TRUE(runs[0][i] == runs[1][i]) << "frame " << i << " differs";
 }
 
 TEST(DemoPlayer, APartThatFailsToStartEndsTheRunAfterTheEarlierParts) {

@@ -211,24 +211,19 @@ protected:
         return pixel(pixels, 16, 8).g - 40;
     }
 
-    // Processes the time until the frame shown has not changed for 100 ms (frames arrive from
-    // the worker thread), 5 s at most; returns that frame.
-    int settledFrame(AV1Player& player, double time) {
+    // Processes the time until the frame shown is `want` (frames arrive from the worker thread),
+    // 5 s at most, then a few more times to see that it stays; the frame shown then.
+    int frameSettledOn(AV1Player& player, double time, int want) {
         const auto deadline = Clock::now() + std::chrono::seconds(5);
-        int frame = -1;
-        auto since = Clock::now();
-        while (Clock::now() < deadline) {
+        while (shownFrame() != want && Clock::now() < deadline) {
             player.process(time);
-            const int now = shownFrame();
-            if (now != frame) {
-                frame = now;
-                since = Clock::now();
-            } else if (Clock::now() - since > std::chrono::milliseconds(100)) {
-                break;
-            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return frame;
+        for (int i = 0; i < 10; ++i) {
+            player.process(time);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return shownFrame();
     }
 
     static inline std::string ramp;
@@ -255,19 +250,14 @@ TEST_F(AV1PlayerTimingTest, SteppingAndSeekingShowLaterAndEarlierFrames) {
     ASSERT_TRUE(player->process(0.0));
 
     // Half a second on: fifteen frames more.
-    EXPECT_EQ(settledFrame(*player, 0.5), 15);
-    // Three seconds ahead: a seek to frame 16 + 90 = 106. Decoding restarts at the key frame
-    // before it; the seek's own burst of 0.2 s carries the picture a few frames past.
-    const int ahead = settledFrame(*player, 3.5);
-    EXPECT_GE(ahead, 100);
-    EXPECT_LE(ahead, 112);
-    // Backwards: a seek to frame 106 - 90 = 16.
-    const int back = settledFrame(*player, 0.5);
-    EXPECT_GE(back, 10);
-    EXPECT_LE(back, 22);
+    EXPECT_EQ(frameSettledOn(*player, 0.5, 15), 15);
+    // Three seconds ahead: a seek to frame 105, decoded from the key frame 100.
+    EXPECT_EQ(frameSettledOn(*player, 3.5, 105), 105);
+    // Backwards: a seek to frame 15, decoded from the key frame 10.
+    EXPECT_EQ(frameSettledOn(*player, 0.5, 15), 15);
     // On from there by 4.5 frames' time: whole frames only, the rest waits for the next step.
-    EXPECT_EQ(settledFrame(*player, 0.65), back + 4);
-    EXPECT_EQ(settledFrame(*player, 0.67), back + 5);
+    EXPECT_EQ(frameSettledOn(*player, 0.65, 19), 19);
+    EXPECT_EQ(frameSettledOn(*player, 0.67, 20), 20);
 }
 
 // Below 5 frames a second a fifth of a second holds no whole frame; the seek still asks for one.
@@ -281,8 +271,61 @@ TEST_F(AV1PlayerTimingTest, ASeekAtALowFrameRateShowsTheKeyFrameItLandsOn) {
     ASSERT_TRUE(player->init());
     ASSERT_TRUE(player->process(0.0));
     EXPECT_EQ(shownFrame(), 0);
-    // Five seconds on: a seek to frame 21, whose window finds the key frame 20.
-    EXPECT_EQ(settledFrame(*player, 5.0), 20);
+    // Five seconds on: a seek to frame 20, a key frame.
+    EXPECT_EQ(frameSettledOn(*player, 5.0, 20), 20);
+}
+
+// Exports and pictures drawn while stopped wait for the frame of their time: one call shows
+// exactly the last frame whose time is not after it, however the time got there.
+TEST_F(AV1PlayerTimingTest, WaitingShowsTheLastFrameNotAfterTheTimeAtOnce) {
+    auto player = makePlayer(ramp);
+    ASSERT_TRUE(player->init());
+    player->setWaitForFrame(true);
+    struct Step {
+        double time;
+        int frame;
+        const char* how;
+    };
+    // Key frames every 10 frames: each seek restarts decoding up to 9 frames before its target.
+    const Step steps[] = {
+        {0.0, 0, "the first frame"},
+        {0.5, 15, "forwards by decoding on"},
+        {3.5, 105, "a jump forwards"},
+        {0.25, 7, "backwards, half a frame past frame 7"},
+        {0.3, 9, "on from there"},
+        {double(1.0f / 3.0f), 10, "frame 10's time through float precision"},
+        {4.9, 147, "a jump to near the end"},
+        {20.0, 149, "past the end: the last frame"},
+        {-1.0, 0, "before the start: the first frame"},
+    };
+    for (const Step& s : steps) {
+        EXPECT_TRUE(player->process(s.time)) << s.how;
+        EXPECT_EQ(shownFrame(), s.frame) << s.how << ", at " << s.time << " s";
+    }
+}
+
+// Playback never waits for the decoder and never shows a frame after the time: the older
+// picture stays while the frames of a jump forwards are decoded, and a jump backwards shows
+// nothing until the frames before the time arrive.
+TEST_F(AV1PlayerTimingTest, PlayingNeverWaitsNorShowsAFrameAfterTheTime) {
+    auto player = makePlayer(ramp);
+    ASSERT_TRUE(player->init());
+    const auto play = [&](double from, double to) {
+        for (double t = from; t <= to; t += 1.0 / 60.0) {
+            EXPECT_TRUE(player->process(t));
+            EXPECT_LE(shownFrame(), int(t * 30.0 + 1e-3)) << "at " << t << " s";
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    };
+    play(0.0, 1.0);
+    const int before = shownFrame();
+    EXPECT_TRUE(player->process(3.5));
+    EXPECT_EQ(shownFrame(), before) << "waited for the frames of the jump";
+    EXPECT_EQ(frameSettledOn(*player, 3.5, 105), 105);
+    EXPECT_TRUE(player->process(0.5));
+    EXPECT_EQ(shownFrame(), -40) << "not black after a jump backwards";
+    play(0.5, 1.5);
+    EXPECT_EQ(frameSettledOn(*player, 1.5, 45), 45);
 }
 
 // Uploads that GL refuses fail the frame instead of passing for shown: the older picture stays.
@@ -325,7 +368,7 @@ TEST_F(AV1PlayerTimingTest, FailedUploadsAreReportedAndKeepTheOlderPicture) {
         EXPECT_EQ(shownFrame(), 0);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         // Mended, the next frames show again.
-        EXPECT_GE(settledFrame(*player, 0.7), 18);
+        EXPECT_EQ(frameSettledOn(*player, 0.7, 21), 21);
     }
 }
 

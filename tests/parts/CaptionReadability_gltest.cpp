@@ -33,7 +33,7 @@ protected:
 
     static void expectReadable(Part& part, double time) {
         // A white halo or a pale floor behind white letters leaves a spread of 20 to 70.
-        Spread spread = captionSpread(settledFrame(part, time));
+        Spread spread = captionSpread(frame(part, time));
         EXPECT_GT(spread.bright, 230) << part.getName() << " at " << time;
         EXPECT_GT(spread.bright - spread.dark, 85)
             << part.getName() << " at " << time << ": gaps " << spread.dark;

@@ -80,13 +80,12 @@ TEST_F(FieldPartsTest, FreedirDepthOfFieldReadsAClearedDepthBuffer) {
     EXPECT_EQ(far, width * height);
 
     // Focused on the far plane with a wide blur and no caption: the picture is as sharp as
-    // without depth of field. The chain hands its values to the node for the next frame.
+    // without depth of field.
     auto picture = [&part](float focusScale) {
         TrackOverride tracks({{"dof#focusPoint", 100.0f},
                               {"dof#focusScale", focusScale},
                               {"dof#radius", 0.02f},
                               {"starfield#font_length", 0.0f}});
-        frame(part, 19.0);
         return frame(part, 19.0);
     };
     std::vector<unsigned char> sharp = picture(0.0f);

@@ -176,8 +176,12 @@ bool PostfxChain::keyDown(int key) const {
 
 void PostfxChain::beginFrame(double time) {
     output = currentFramebuffer;
-    if (fbPing)
+    if (fbPing) {
         fbPing->bind(GL_FRAMEBUFFER);
+        // A frame without a part shows black, not the picture of the last frame drawn.
+        const GLfloat black[] = {0.0f, 0.0f, 0.0f, 1.0f};
+        glClearNamedFramebufferfv(fbPing->getHandle(), GL_COLOR, 0, black);
+    }
 
     exposure = track("tonemap#exposure", time);
     whiteblend = track("postfx#whiteblend", time);

@@ -118,6 +118,17 @@ TEST_F(PostfxChainTest, ChainWithDefaultShadersPassesThePictureThrough) {
             ASSERT_EQ(p.b, expected[2] * 255) << x << "," << y;
         }
 
+    // A frame in which no part draws is black, not the last frame's picture again.
+    output->bind(GL_FRAMEBUFFER);
+    plainFrame([&] {
+        chain.beginFrame(0.5);
+        chain.render(0.5);
+    });
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, output->getHandle());
+    for (int q = 0; q < 4; ++q) {
+        testsupport::Rgba p = testsupport::readPixel((q % 2) * 12 + 6, (q / 2) * 8 + 4);
+        EXPECT_EQ(p.r + p.g + p.b, 0) << "quadrant " << q;
+    }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     rootGroup.deleteGroup("sharedResources");
     for (const char* node : {"bloom->bloom", "bloom->dof", "eqr2cube->eqr2cube_global"})

@@ -41,8 +41,8 @@ protected:
 };
 
 TEST_F(CaptionReadability, AmigafieldAndFreedirCaptionsStandOut) {
-    // In the production's order: the free-direction caption keeps the colour the amigafield
-    // caption leaves on the pixel font.
+    // In the production's order; the free-direction caption sets the amigafield caption's
+    // colour itself.
     part_amigafield amigafield("amigafield");
     ASSERT_TRUE(amigafield.init(demoScript["demoparts"]["amigafield"]));
     part_freedir freedir("freedir");

@@ -93,4 +93,26 @@ TEST_F(PictureAtTime, ChainSettingsApplyToTheFrameTheyAreReadFor) {
     EXPECT_EQ(differingPixels(cut, again), 0) << "of " << width * height;
 }
 
+TEST_F(PictureAtTime, StoppedPictureIsTheExportedOneWhateverCameBefore) {
+    // Row 280 of the sample (17.5 s): the free-direction part with the first characters of its
+    // caption, which an export draws after the amigafield part. With the depth of field on for
+    // the whole show, the caption's depth counts too.
+    TrackOverride focus({{"dof#focusScale", 3.0f}, {"dof#radius", 0.01f}});
+    const std::vector<unsigned char> reference = exported(16.95, 17.5);
+    struct Case {
+        const char* before;
+        double time;
+    } cases[] = {
+        {"the greetings", 33.125},
+        {"the starfield", 3.0},
+        {"the whole caption", 18.75},
+        {"the same time", 17.5},
+    };
+    for (const Case& c : cases) {
+        draw(c.time, true);
+        EXPECT_EQ(differingPixels(reference, draw(17.5, false)), 0)
+            << "after " << c.before << ", of " << width * height;
+    }
+}
+
 } // namespace

@@ -176,8 +176,12 @@ bool PostfxChain::keyDown(int key) const {
 
 void PostfxChain::beginFrame(double time) {
     output = currentFramebuffer;
-    if (fbPing)
+    if (fbPing) {
         fbPing->bind(GL_FRAMEBUFFER);
+        // A frame without a part shows black, not the picture of the last frame drawn.
+        const GLfloat black[] = {0.0f, 0.0f, 0.0f, 1.0f};
+        glClearNamedFramebufferfv(fbPing->getHandle(), GL_COLOR, 0, black);
+    }
 
     exposure = track("tonemap#exposure", time);
     whiteblend = track("postfx#whiteblend", time);
@@ -202,6 +206,26 @@ void PostfxChain::beginFrame(double time) {
 
     redaType =
         glitchTypeForKeys(redaType, keyDown(GLFW_KEY_B), keyDown(GLFW_KEY_Z), keyDown(GLFW_KEY_M));
+
+    // The part's tail runs the nodes in this frame: they get this frame's values, with what the
+    // panel changes, before it.
+    showControlPanel();
+    applyNodeValues();
+}
+
+void PostfxChain::applyNodeValues() {
+    if (dofNode) {
+        dofNode->setVariable("focusScale", focusScale);
+        dofNode->setVariable("focusPoint", focusPoint);
+        dofNode->setVariable("maxRadius", dofRadius);
+        dofNode->setVariable("maxSamples", dofSamples);
+        dofNode->setVariable("passes", dofPasses);
+    }
+    if (bloomNode) {
+        bloomNode->setVariable("threshold", bloomThreshold);
+        bloomNode->setVariable("intensity", bloomIntensity);
+        bloomNode->setVariable("thresholdSoftness", bloomThresholdSoftness);
+    }
 }
 
 void PostfxChain::showControlPanel() {
@@ -228,21 +252,6 @@ void PostfxChain::showControlPanel() {
 }
 
 void PostfxChain::render(double time) {
-    showControlPanel();
-
-    // The nodes already ran in this frame's tail: these values apply from the next frame.
-    if (dofNode) {
-        dofNode->setVariable("focusScale", focusScale);
-        dofNode->setVariable("focusPoint", focusPoint);
-        dofNode->setVariable("maxRadius", dofRadius);
-        dofNode->setVariable("maxSamples", dofSamples);
-        dofNode->setVariable("passes", dofPasses);
-    }
-    if (bloomNode) {
-        bloomNode->setVariable("threshold", bloomThreshold);
-        bloomNode->setVariable("intensity", bloomIntensity);
-        bloomNode->setVariable("thresholdSoftness", bloomThresholdSoftness);
-    }
     if (!fbPing || !fbPong || !output)
         return;
 

@@ -32,11 +32,11 @@ public:
 
     // Builds everything in "sharedResources"; needs the GL context and the demo script.
     bool init();
-    // Remembers the bound framebuffer as the output, binds "fbPing" and loads the values of
-    // this frame from the tracks.
+    // Remembers the bound framebuffer as the output, binds "fbPing", loads the values of this
+    // frame from the tracks, builds the control panel and hands the depth-of-field and bloom
+    // values to their nodes, which the part's tail runs next.
     void beginFrame(double time);
-    // Control panel, node values for the next frame, then "huitch" into "fbPong" and
-    // "overlay" into the output.
+    // "huitch" into "fbPong" and "overlay" into the output.
     void render(double time);
 
     // Keys B, Z and M force glitch types 1, 2 and 3 while held; B wins over Z, Z over M.
@@ -86,6 +86,7 @@ public:
 
 private:
     void showControlPanel();
+    void applyNodeValues();
     bool keyDown(int key) const;
 
     std::function<bool(int)> keyQuery;

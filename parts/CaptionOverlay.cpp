@@ -46,12 +46,6 @@ CaptionTracks readCaptionTracksWithLameBlock(CaptionSettings& settings, double t
 void setCaptionColours(const glm::vec4& colour) {
     if (textPixel) {
         textPixel->setVariable("color", colour);
-    }
-    setCaptionOutline();
-}
-
-void setCaptionOutline() {
-    if (textPixel) {
         textPixel->setVariable("outlineColor", glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
         textPixel->setVariable("outlineThickness", 0.4f);
     }

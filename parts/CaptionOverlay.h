@@ -43,4 +43,3 @@ void drawCaption(const std::string& caption, CaptionGlitchKind kind, double time
 
 // Colour, outline colour and outline thickness of textPixel for this frame.
 void setCaptionColours(const glm::vec4& colour);
-void setCaptionOutline();

@@ -11,6 +11,24 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+namespace {
+
+// The far plane into the depth buffer: the stage writes no depth, so without this the depth of
+// field would read the captions of earlier frames.
+void clearDepth(Framebuffer& framebuffer) {
+    GLboolean depthMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glDepthMask(GL_TRUE);
+    glClearNamedFramebufferfi(framebuffer.getHandle(), GL_DEPTH_STENCIL, 0, 1.0f, 0);
+    glDepthMask(depthMask);
+}
+
+// The caption's colour is the amigafield's, the part before this one in the sample: set here,
+// so that it does not depend on which part drew text last.
+const glm::vec4 captionColour(4.0f, 4.0f, 4.0f, 4.0f);
+
+} // namespace
+
 part_freedir::part_freedir(std::string name)
     : Part(std::move(name)), defaultFragmentSource(postfxChain.defaultFragmentSource) {
     caption.text = "AMIIIGAAA";
@@ -27,13 +45,6 @@ bool part_freedir::init(nlohmann::json& section) {
 
     glm::ivec2 size = demoWindow.getViewportSize();
     fbSrc = buildColorDepthFramebuffer(*group, "fbSrc", GL_R11F_G11F_B10F, size);
-    // render never clears fbSrc's depth and the stage does not write it, so the depth of field
-    // reads what is set here (the far plane) and what captions leave: never undefined memory.
-    GLboolean depthMask = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    glDepthMask(GL_TRUE);
-    glClearNamedFramebufferfi(fbSrc->getHandle(), GL_DEPTH_STENCIL, 0, 1.0f, 0);
-    glDepthMask(depthMask);
     fbDst = buildColorDepthFramebuffer(*group, "fbDst", GL_R11F_G11F_B10F, size, 1);
     fbTonemapped = buildColorDepthFramebuffer(*group, "fbTonemapped", GL_RGBA16, size, 1);
 
@@ -43,8 +54,9 @@ bool part_freedir::init(nlohmann::json& section) {
 
 bool part_freedir::render(double time) {
     IFramebuffer* target = currentFramebuffer;
-    // Not cleared: the stage covers every pixel.
+    // The colour is not cleared: the stage covers every pixel.
     fbSrc->bind(GL_FRAMEBUFFER);
+    clearDepth(*fbSrc);
 
     CaptionTracks tracks = readCaptionTracks(time);
     if (beginLameWindow()) {
@@ -65,8 +77,7 @@ bool part_freedir::render(double time) {
     program.setUniform("g_resolution", fbSrc->getSize());
     main->draw(true);
 
-    // No colour of its own: the caption takes the one textPixel holds.
-    setCaptionOutline();
+    setCaptionColours(captionColour);
     drawCaption(":: bottom right ::", CaptionGlitchKind::Wide, time, tracks, 1, 4);
 
     // fbDst has a single level, so its mipmaps change nothing.

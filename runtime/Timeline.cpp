@@ -107,7 +107,10 @@ bool Timeline::drawWindow() {
         ImGui::SameLine();
         if (ImGui::Button("stop")) {
             rocketCallbacks.setPlaying(false);
-            setState(TimelineStopped);
+            // The picture on screen was drawn earlier in this turn, before the clock stopped:
+            // one more frame shows the stopped time's.
+            if (state == TimelinePlaying)
+                setState(TimelineRefresh);
         }
         ImGui::SameLine();
         ImGui::Checkbox("still", &still);

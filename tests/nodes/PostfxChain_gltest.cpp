@@ -82,9 +82,17 @@ TEST_F(PostfxChainTest, ChainWithDefaultShadersPassesThePictureThrough) {
     Framebuffer* output = colorTarget(group, "output", {24, 16});
     output->bind(GL_FRAMEBUFFER);
     chain.setKeyQuery([](int) { return false; });
+    // Without a sync client every track reads 0; the panel's "dofPasses" is no track.
+    chain.dofPasses = 2;
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
     chain.beginFrame(0.5);
     EXPECT_EQ(chain.output, output);
     EXPECT_EQ(currentFramebuffer, chain.fbPing);
+    // The part's tail runs the nodes next: they hold this frame's values already.
+    EXPECT_EQ(chain.dofNode->getVariable<int>("passes"), 2);
+    EXPECT_EQ(chain.dofNode->getVariable<double>("maxRadius"), 0.0);
+    EXPECT_EQ(chain.bloomNode->getVariable<double>("intensity"), 0.0);
 
     // A part's picture: four coloured quadrants.
     glEnable(GL_SCISSOR_TEST);
@@ -97,7 +105,8 @@ TEST_F(PostfxChainTest, ChainWithDefaultShadersPassesThePictureThrough) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 0);
 
-    plainFrame([&] { chain.render(0.5); });
+    chain.render(0.5);
+    ImGui::Render();
     EXPECT_EQ(currentFramebuffer, output);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, output->getHandle());
     for (int y = 0; y < 16; ++y)
@@ -109,12 +118,17 @@ TEST_F(PostfxChainTest, ChainWithDefaultShadersPassesThePictureThrough) {
             ASSERT_EQ(p.b, expected[2] * 255) << x << "," << y;
         }
 
-    // The panel's values reach the nodes for the next frame.
-    chain.dofPasses = 2;
-    chain.bloomIntensity = 0.25f;
-    plainFrame([&] { chain.render(0.5); });
-    EXPECT_EQ(chain.dofNode->getVariable<int>("passes"), 2);
-    EXPECT_EQ(chain.bloomNode->getVariable<double>("intensity"), 0.25);
+    // A frame in which no part draws is black, not the last frame's picture again.
+    output->bind(GL_FRAMEBUFFER);
+    plainFrame([&] {
+        chain.beginFrame(0.5);
+        chain.render(0.5);
+    });
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, output->getHandle());
+    for (int q = 0; q < 4; ++q) {
+        testsupport::Rgba p = testsupport::readPixel((q % 2) * 12 + 6, (q / 2) * 8 + 4);
+        EXPECT_EQ(p.r + p.g + p.b, 0) << "quadrant " << q;
+    }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     rootGroup.deleteGroup("sharedResources");
     for (const char* node : {"bloom->bloom", "bloom->dof", "eqr2cube->eqr2cube_global"})

@@ -9,6 +9,7 @@
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -99,11 +100,23 @@ TEST(PostfxLogic, BeginFrameReadsTheGlitchKeysThroughTheKeyQuery) {
         {{GLFW_KEY_B, GLFW_KEY_Z}, 1},
         {{GLFW_KEY_Z, GLFW_KEY_M}, 2},
     };
+    // beginFrame builds the control panel into the frame's debug interface.
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(640.0f, 360.0f);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     for (const Case& c : cases) {
         held = c.keys;
+        io.DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
         chain.beginFrame(1.0);
+        ImGui::EndFrame();
         EXPECT_EQ(chain.redaType, c.expected);
     }
+    ImGui::DestroyContext(context);
 }
 
 TEST(PostfxLogic, BloomPassTexturesHalveWidthThenHeight) {

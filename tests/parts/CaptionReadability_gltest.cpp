@@ -33,7 +33,7 @@ protected:
 
     static void expectReadable(Part& part, double time) {
         // A white halo or a pale floor behind white letters leaves a spread of 20 to 70.
-        Spread spread = captionSpread(settledFrame(part, time));
+        Spread spread = captionSpread(frame(part, time));
         EXPECT_GT(spread.bright, 230) << part.getName() << " at " << time;
         EXPECT_GT(spread.bright - spread.dark, 85)
             << part.getName() << " at " << time << ": gaps " << spread.dark;
@@ -41,8 +41,8 @@ protected:
 };
 
 TEST_F(CaptionReadability, AmigafieldAndFreedirCaptionsStandOut) {
-    // In the production's order: the free-direction caption keeps the colour the amigafield
-    // caption leaves on the pixel font.
+    // In the production's order; the free-direction caption sets the amigafield caption's
+    // colour itself.
     part_amigafield amigafield("amigafield");
     ASSERT_TRUE(amigafield.init(demoScript["demoparts"]["amigafield"]));
     part_freedir freedir("freedir");

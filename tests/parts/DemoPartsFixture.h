@@ -114,14 +114,6 @@ protected:
         return readOutput();
     }
 
-    // The picture at a time once the chain's nodes have its track values: the chain hands them
-    // to its nodes for the next frame, so the frame is drawn twice.
-    static std::vector<unsigned char> settledFrame(Part& part, double time) {
-        for (int pass = 0; pass < 2; ++pass)
-            drawFrame(part, time);
-        return readOutput();
-    }
-
     // Mean absolute difference of two pictures' bytes.
     static double meanDifference(const std::vector<unsigned char>& a,
                                  const std::vector<unsigned char>& b) {

@@ -68,7 +68,13 @@ TEST_F(FieldPartsTest, FreedirDrawsAndMoves) {
 TEST_F(FieldPartsTest, FreedirDepthOfFieldReadsAClearedDepthBuffer) {
     part_freedir part("freedir");
     ASSERT_TRUE(part.init(demoScript["demoparts"]["freedir"]));
-    // The stage writes no depth and render never clears it: init leaves the far plane there.
+    // The stage writes no depth: each frame starts from the far plane, so a frame without a
+    // caption leaves none of the earlier frame's caption there.
+    frame(part, 18.75);
+    {
+        TrackOverride noCaption({{"starfield#font_length", 0.0f}});
+        frame(part, 19.0);
+    }
     auto* depth = part.fbSrc->getLocalTexture("depthStencil");
     ASSERT_NE(depth, nullptr);
     std::vector<float> depths(std::size_t(width) * height, -1.0f);
@@ -80,13 +86,12 @@ TEST_F(FieldPartsTest, FreedirDepthOfFieldReadsAClearedDepthBuffer) {
     EXPECT_EQ(far, width * height);
 
     // Focused on the far plane with a wide blur and no caption: the picture is as sharp as
-    // without depth of field. The chain hands its values to the node for the next frame.
+    // without depth of field.
     auto picture = [&part](float focusScale) {
         TrackOverride tracks({{"dof#focusPoint", 100.0f},
                               {"dof#focusScale", focusScale},
                               {"dof#radius", 0.02f},
                               {"starfield#font_length", 0.0f}});
-        frame(part, 19.0);
         return frame(part, 19.0);
     };
     std::vector<unsigned char> sharp = picture(0.0f);

@@ -29,9 +29,9 @@ TEST_F(SharedTextLook, StarfieldCaptionLooksTheSameAfterTheGreetings) {
     ASSERT_TRUE(greets.init(demoScript["demoparts"]["greets"]));
 
     // Row 48 of the sample: the starfield with its caption.
-    const std::vector<unsigned char> fresh = settledFrame(starfield, 3.0);
-    settledFrame(greets, 3.0);
-    const std::vector<unsigned char> afterGreets = settledFrame(starfield, 3.0);
+    const std::vector<unsigned char> fresh = frame(starfield, 3.0);
+    frame(greets, 3.0);
+    const std::vector<unsigned char> afterGreets = frame(starfield, 3.0);
     EXPECT_EQ(differingPixels(fresh, afterGreets), 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 

@@ -97,3 +97,25 @@ TEST_F(TimelineWindowTest, SliderMovedWhileStoppedRedrawsOnce) {
     EXPECT_GT(clock.now, 0.0);
     EXPECT_EQ(timeline.getState(), TimelineRefresh);
 }
+
+TEST_F(TimelineWindowTest, StopDrawsOneMoreFrameAtTheStoppedTime) {
+    draw();
+    ImGuiWindow* window = ImGui::FindWindowByName("timeline");
+    ASSERT_NE(window, nullptr);
+    // Along the first row until the pointer is over "stop".
+    const ImGuiID stop = window->GetID("stop");
+    const float y = window->Pos.y + window->TitleBarHeight() + ImGui::GetStyle().WindowPadding.y +
+                    ImGui::GetFrameHeight() / 2.0f;
+    ImVec2 at(window->Pos.x, y);
+    for (; at.x < window->Pos.x + window->Size.x; at.x += 4.0f) {
+        ImGui::GetIO().MousePos = at;
+        draw();
+        if (ImGui::GetHoveredID() == stop)
+            break;
+    }
+    ASSERT_EQ(ImGui::GetHoveredID(), stop);
+    click(at, [this] { timeline.drawWindow(); });
+    // The picture on screen was drawn in the turn of the click, before the clock stopped: the
+    // next turn draws the stopped time's, then the timeline stops.
+    EXPECT_EQ(timeline.getState(), TimelineRefresh);
+}

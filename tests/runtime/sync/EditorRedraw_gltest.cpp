@@ -30,10 +30,21 @@ using testsupport::slurp;
 using testsupport::videoFrames;
 using testsupport::writeCopyEncoder;
 
+// Waits until the export in `avi` holds `frames` more frames than now, or a minute passes. The
+// paused player writes a frame every turn, so this counts turns however slowly a loaded machine
+// draws them; the frames still in the pipe and the ring make it count a few more than it sees.
+void waitForTurns(const std::string& avi, std::size_t frames) {
+    const std::size_t start = videoFrames(slurp(avi)).size();
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (videoFrames(slurp(avi)).size() < start + frames &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(100ms);
+}
+
 // An editor that pauses the player at once, answers the tracks it is asked for with no keys,
-// then sets "tonemap#exposure" (0 blanks the picture) to 1.2 and, a second later, back to 0,
+// then sets "tonemap#exposure" (0 blanks the picture) to 1.2 and, some turns later, back to 0,
 // and finally goes away, which resumes playback. Whether it set the keys.
-bool pauseAndSetExposure(synctest::FakeEditor& editor) {
+bool pauseAndSetExposure(synctest::FakeEditor& editor, const std::string& avi) {
     bool keysSent = false;
     if (editor.handshake() == "hello, synctracker!") {
         // Track requests come while the paused frame draws (the parts load before it); once
@@ -60,10 +71,12 @@ bool pauseAndSetExposure(synctest::FakeEditor& editor) {
             }
         }
         if (auto it = indices.find("tonemap#exposure"); it != indices.end()) {
-            for (auto [exposure, hold] : {std::pair(1.2f, 1000ms), std::pair(0.0f, 200ms)}) {
+            // Each value holds for turns enough to be drawn, past the frames still in flight in
+            // the ring and the pipe.
+            for (auto [exposure, turns] : {std::pair(1.2f, 20u), std::pair(0.0f, 20u)}) {
                 editor.send(
                     synctest::setKey(it->second, 0, std::bit_cast<std::uint32_t>(exposure), 0));
-                std::this_thread::sleep_for(hold);
+                waitForTurns(avi, turns);
             }
             keysSent = true;
         }
@@ -80,8 +93,8 @@ TEST(EditorRedraw, KeysArrivingWhilePausedAreDrawn) {
     ASSERT_TRUE(editor.listening());
     // Paused at once, by a pause command after the greeting's answer.
     editor.serve(std::string("hello, demo!") + '\x04' + '\x01', false, 60s);
-    std::future<bool> keysSent =
-        std::async(std::launch::async, [&] { return pauseAndSetExposure(editor); });
+    std::future<bool> keysSent = std::async(
+        std::launch::async, [&] { return pauseAndSetExposure(editor, dir.file("show.avi")); });
 
     json script = testsupport::smallProductionScript(0.5);
     script["rocket"]["remote"] = true;

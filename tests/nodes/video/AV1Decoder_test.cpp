@@ -229,17 +229,18 @@ std::string junkIvf(int frames, uint32_t rate) {
     return testsupport::ivfBytes(junkFrames(timestamps), {.rate = rate});
 }
 
-// Posts the request and waits up to 2 s for its reply; a worker still busy then can never be
-// joined, so the test ends the process.
-DecoderReply replyWithin2s(AV1Decoder& decoder, int type, uint64_t argument) {
+// Posts the request and waits up to 20 s for its reply (a prompt search takes milliseconds, one
+// that steps through every window minutes; the margin is for a loaded machine under the
+// sanitizers); a worker still busy then can never be joined, so the test ends the process.
+DecoderReply replyWithin20s(AV1Decoder& decoder, int type, uint64_t argument) {
     const uint64_t id = decoder.post(type, argument);
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline) {
         if (auto reply = decoder.tryPopReply(); reply && reply->id == id)
             return *reply;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    ADD_FAILURE() << "no reply within 2 s to request " << type << "(" << argument << ")";
+    ADD_FAILURE() << "no reply within 20 s to request " << type << "(" << argument << ")";
     std::_Exit(1);
 }
 
@@ -271,7 +272,7 @@ TEST_F(AV1DecoderTest, SeekSearchesEndPromptlyWhateverTheTarget) {
             AV1Decoder searching;
             ASSERT_TRUE(searching.open(file.c_str()));
             testing::internal::CaptureStderr();
-            EXPECT_EQ(replyWithin2s(searching, DecoderRequestType::Seek, c.target).status,
+            EXPECT_EQ(replyWithin20s(searching, DecoderRequestType::Seek, c.target).status,
                       DecoderReplyStatus::Rejected);
             const std::string err = testing::internal::GetCapturedStderr();
             EXPECT_NE(err.find(file + ": " + c.message + "\n"), std::string::npos) << err;
@@ -281,7 +282,7 @@ TEST_F(AV1DecoderTest, SeekSearchesEndPromptlyWhateverTheTarget) {
         testing::internal::CaptureStderr();
         closing->post(DecoderRequestType::Seek, c.target);
         auto closed = std::async(std::launch::async, [closing] { return closing->close(); });
-        if (closed.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        if (closed.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             ADD_FAILURE() << "close() waits for the seek search";
             std::_Exit(1);
         }

@@ -30,11 +30,13 @@ protected:
     void openRootView(int x, int y) {
         ASSERT_NO_FATAL_FAILURE(launch(testsupport::sessionScript(kWidth, kHeight, "places")));
         ASSERT_TRUE(waitUntil([&] { return shot().width == kWidth; }, 60s)) << output();
+        // The frame loop turns (the parts are loaded) before a key is held for it.
+        ASSERT_TRUE(turnsPass(2)) << output();
         ASSERT_TRUE(holdKeyUntil(
-            "F11", [&] { return debugViewShown(); }, 10s));
+            "F11", [&] { return debugViewShown(); }, 30s));
         ASSERT_TRUE(holdKeyUntil(
             "F10", [&] { return countIn(shot(), kActiveTab, x, y + 28, x + 800, y + 46) > 200; },
-            10s))
+            30s))
             << "no root view at (" << x << ", " << y << ")";
     }
     // Opens the view of the part "freedir" from the root view's "subgroups" tab: over the root

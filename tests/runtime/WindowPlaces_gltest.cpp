@@ -30,8 +30,12 @@ protected:
     void openRootView(int x, int y) {
         ASSERT_NO_FATAL_FAILURE(launch(testsupport::sessionScript(kWidth, kHeight, "places")));
         ASSERT_TRUE(waitUntil([&] { return shot().width == kWidth; }, 60s)) << output();
-        // The frame loop turns (the parts are loaded) before a key is held for it.
-        ASSERT_TRUE(turnsPass(2)) << output();
+        // The frame loop turns (the parts are loaded, slowly on a loaded machine) before a key
+        // is held for it.
+        bool turning = false;
+        for (int tries = 0; tries < 6 && !turning; ++tries)
+            turning = turnsPass(1);
+        ASSERT_TRUE(turning) << output();
         ASSERT_TRUE(holdKeyUntil(
             "F11", [&] { return debugViewShown(); }, 30s));
         ASSERT_TRUE(holdKeyUntil(

@@ -43,13 +43,22 @@ protected:
             30s))
             << "no root view at (" << x << ", " << y << ")";
     }
+    // A click whose move, press and release reach the frame loop in turns of their own, then a
+    // wait until `done` holds: on a loaded machine a quick click may fall within one turn.
+    bool clickInTurns(int x, int y, const std::function<bool()>& done) {
+        const std::string to = "mousemove --window " + std::to_string(window) + " ";
+        const bool clicked = xdotool(to + std::to_string(x) + " " + std::to_string(y)) &&
+                             turnsPass(1) && xdotool("mousedown 1") && turnsPass(1);
+        xdotool("mouseup 1");
+        return clicked && waitUntil(done, 20s) && turnsPass(1);
+    }
     // Opens the view of the part "freedir" from the root view's "subgroups" tab: over the root
     // view, a step further down and right.
     void openPartView() {
-        ASSERT_TRUE(clickUntil(435, 47, [&] {
+        ASSERT_TRUE(clickInTurns(435, 47, [&] {
             return countIn(shot(), kText, 268, 160, 450, 330) > 300;
         })) << "no subgroups";
-        ASSERT_TRUE(clickUntil(293, 168, [&] {
+        ASSERT_TRUE(clickInTurns(293, 168, [&] {
             return countIn(shot(), kActiveTab, 248 + kStep, 38 + kStep, 312 + kStep, 56 + kStep) >
                    200;
         })) << "no window for the group \"freedir\" beside the root view";
@@ -59,10 +68,10 @@ protected:
     void openViewer() {
         ASSERT_NO_FATAL_FAILURE(openRootView(240, 10));
         ASSERT_NO_FATAL_FAILURE(openPartView());
-        ASSERT_TRUE(clickUntil(293 + kStep, 84 + kStep, [&] {
+        ASSERT_TRUE(clickInTurns(293 + kStep, 84 + kStep, [&] {
             return countIn(shot(), kText, 268 + kStep, 95 + kStep, 450 + kStep, 160 + kStep) > 100;
         })) << "the texture's entry did not open";
-        ASSERT_TRUE(click(287 + kStep, 189 + kStep));
+        ASSERT_TRUE(clickInTurns(287 + kStep, 189 + kStep, [] { return true; }));
     }
     // Whether a focused window's title bar lies at (x, y), 880 pixels wide (or, `width`).
     bool titleAt(int x, int y, int width = 880) {

@@ -28,7 +28,10 @@ class WindowPlaces : public testsupport::DebugWindowTest {
 protected:
     // Starts the player and opens the resource tree's root view: F11, F10.
     void openRootView(int x, int y) {
-        ASSERT_NO_FATAL_FAILURE(launch(testsupport::sessionScript(kWidth, kHeight, "places")));
+        nlohmann::json script = testsupport::sessionScript(kWidth, kHeight, "places");
+        // Long enough that the timeline, whose time shows the turns, never stops at the end.
+        script["duration"] = 3600.0;
+        ASSERT_NO_FATAL_FAILURE(launch(script));
         ASSERT_TRUE(waitUntil([&] { return shot().width == kWidth; }, 60s)) << output();
         // The frame loop turns (the parts are loaded, slowly on a loaded machine) before a key
         // is held for it.

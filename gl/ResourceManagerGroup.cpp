@@ -3,6 +3,7 @@
 #include "nodes/BaseNode.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "gl/BufferObject.h"
 #include "gl/Framebuffer.h"
@@ -18,8 +19,10 @@
 #include "gl/VertexArray.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -263,6 +266,27 @@ template <typename Map, typename Entry> void tab(const char* label, Map& map, En
     ImGui::EndTabItem();
 }
 
+// Where a view of the given size goes when ImGui has no place for it yet: centred at the top
+// or, where a shown view already lies, a title bar further down and right, so that no view
+// covers another exactly.
+ImVec2 newViewPlace(const ImVec2& size) {
+    const float step = ImGui::GetFrameHeightWithSpacing();
+    ImVec2 place(std::floor(0.5f * (ImGui::GetIO().DisplaySize.x - size.x)), 10.0f);
+    for (bool taken = true; taken;) {
+        taken = false;
+        for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+            if ((window->Active || window->WasActive) &&
+                std::string_view(window->Name).starts_with("view: ") && window->Pos.x == place.x &&
+                window->Pos.y == place.y) {
+                place = ImVec2(place.x + step, place.y + step);
+                taken = true;
+                break;
+            }
+        }
+    }
+    return place;
+}
+
 } // namespace
 
 bool ResourceManagerGroup::view(bool asWindow) {
@@ -270,14 +294,17 @@ bool ResourceManagerGroup::view(bool asWindow) {
         if (!viewOpen) {
             return true;
         }
-        // Centred at the top and, in a small window, kept clear of the timeline at the bottom.
-        const ImVec2 display = ImGui::GetIO().DisplaySize;
-        ImGui::SetNextWindowPos(ImVec2(0.5f * display.x, 10.0f), ImGuiCond_Once,
-                                ImVec2(0.5f, 0.0f));
-        ImGui::SetNextWindowSize(ImVec2(std::min(800.0f, std::max(200.0f, display.x - 20.0f)),
-                                        std::min(400.0f, std::max(100.0f, display.y - 110.0f))),
-                                 ImGuiCond_Once);
-        ImGui::Begin(("view: " + name).c_str(), &viewOpen, 0);
+        // A place and size kept in imgui.ini win. A new view is sized to keep clear of the
+        // timeline at the bottom of a small window.
+        const std::string title = "view: " + name;
+        if (ImGui::FindWindowByName(title.c_str()) == nullptr) {
+            const ImVec2 display = ImGui::GetIO().DisplaySize;
+            const ImVec2 size(std::min(800.0f, std::max(200.0f, display.x - 20.0f)),
+                              std::min(400.0f, std::max(100.0f, display.y - 110.0f)));
+            ImGui::SetNextWindowPos(newViewPlace(size), ImGuiCond_FirstUseEver);
+            ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
+        }
+        ImGui::Begin(title.c_str(), &viewOpen, 0);
     }
     if (ImGui::BeginTabBar("", 0)) {
         auto show = [](const std::string&, auto* object) { object->show(); };

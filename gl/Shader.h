@@ -67,4 +67,8 @@ private:
     // Whether the source is one that compiled or was just read from the file: auto-save writes
     // only such a source, never one that replaces a good file by text that cannot compile.
     bool autoSavable = false;
+    // Whether the text changed since the file was last written (a failed write keeps it set).
+    bool autoSavePending = false;
+    // The period of the debug interface's time of the last auto-save; -1 before the first.
+    long long autoSavedPeriod = -1;
 };

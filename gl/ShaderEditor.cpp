@@ -4,8 +4,6 @@
 #include "gl/WindowIdentity.h"
 #include "runtime/Demo.h"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -13,10 +11,8 @@
 
 namespace {
 
-// Auto-save runs in the first quarter second of every four seconds of GLFW time.
-bool inAutoSaveSlot(double time) {
-    return static_cast<int>(std::fmod(time, 4.0) * 8.0) <= 1;
-}
+// Auto-save writes at most once in each period of the debug interface's time.
+constexpr double autoSavePeriod = 4.0;
 
 } // namespace
 
@@ -54,10 +50,21 @@ bool Shader::showEditor() {
         // compiled; auto-save never puts a source that failed to compile over the file, and so
         // leaves its log in the status.
         const bool savePressed = ImGui::Button("save");
-        if (savePressed ||
-            (autoSavable && editor.isTextChanged() && inAutoSaveSlot(glfwGetTime()))) {
+        // Auto-save: once in each four-second period of the interface's own time, which runs on
+        // while the timeline is stopped, after any change of the text not yet saved. A change
+        // made after this period's save waits for the first frame of a later period, however
+        // few frames a second there are.
+        autoSavePending = autoSavePending || editor.isTextChanged();
+        const auto period = static_cast<long long>(std::floor(ImGui::GetTime() / autoSavePeriod));
+        const bool autoSave =
+            !savePressed && autoSavable && autoSavePending && period != autoSavedPeriod;
+        if (autoSave) {
+            autoSavedPeriod = period;
+        }
+        if (savePressed || autoSave) {
             if (save()) {
                 statusText = "saved";
+                autoSavePending = false;
             } else if (fileName.empty()) {
                 statusText = "save failed: the shader has no file name";
             } else {

@@ -10,13 +10,16 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
 
-// Handed to ImGui when the GLFW clock went backwards (pause, scrub, set-row): ImGui aborts on
-// a delta that is not positive.
+// Handed to ImGui for a frame that took no measurable time (two frames begun in one turn):
+// ImGui aborts on a delta that is not positive.
 constexpr float fallbackDeltaTime = 1.0f / 1000.0f;
+// The first frame's delta, as the platform backend gives it.
+constexpr float firstDeltaTime = 1.0f / 60.0f;
 
 // Whether ImGui acts on the key: one of the keys it maps (editing and navigation keys), except
 // the letters and the space bar, which it reads only as shortcuts with Ctrl or Super and which
@@ -51,6 +54,7 @@ bool ImguiContext::init(GLFWwindow* window, int configFlags) {
     backendChar = glfwSetCharCallback(window, &ImguiContext::onChar);
     nextInitialised = firstInitialised;
     firstInitialised = this;
+    framesBegun = false;
     initialised = true;
     return false;
 }
@@ -131,8 +135,16 @@ void ImguiContext::newFrame() {
         io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     ImGui_ImplGlfw_NewFrame();
     io.ConfigFlags = configFlags;
+    // The backend's delta comes from GLFW's time, which the demo's clock sets back to the
+    // stopped time on every turn: key repeat, double clicks and the text cursor would stand
+    // still. The interface keeps its own steady time instead.
+    const auto now = std::chrono::steady_clock::now();
+    io.DeltaTime =
+        framesBegun ? std::chrono::duration<float>(now - lastFrameStart).count() : firstDeltaTime;
     if (!(io.DeltaTime > 0.0f))
         io.DeltaTime = fallbackDeltaTime;
+    lastFrameStart = now;
+    framesBegun = true;
     ImGui::NewFrame();
 }
 
@@ -156,6 +168,10 @@ void ImguiContext::beginHidden() {
     ImGui::SetCurrentContext(hiddenContext);
     if (hiddenContext->WithinFrameScope)
         ImGui::EndFrame();
+    // The windows built here read the interface's time (shader auto-save): the same as the
+    // outer frame's.
+    if (outerContext)
+        hiddenContext->Time = outerContext->Time - double(fallbackDeltaTime);
     ImGui::NewFrame();
 }
 

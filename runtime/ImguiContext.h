@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 
 struct GLFWwindow;
@@ -22,9 +23,12 @@ public:
     // first, so a second call in one frame drops the windows built so far. Key and character
     // events reach the debug interface here, in order, as many as it can tell apart in one
     // frame; the rest wait for the next frames, so a tap shorter than a frame is never lost.
+    // The frame's delta is the real time since the last frame began, whatever the demo's clock
+    // did: ImGui::GetTime is the debug interface's own time.
     virtual void newFrame();
     // Windows built between beginHidden and endHidden go to a scratch context of their own:
-    // they are neither drawn nor given input, and the frame begun by newFrame goes on after.
+    // they are neither drawn nor given input, they see the interface's time, and the frame
+    // begun by newFrame goes on after.
     // No events may be polled in between.
     void beginHidden();
     void endHidden();
@@ -64,6 +68,9 @@ private:
     KeyCallback backendKey = nullptr;
     CharCallback backendChar = nullptr;
     std::deque<InputEvent> pendingInput;
+    // When the last frame began, on a clock the demo never sets: the frames' deltas.
+    std::chrono::steady_clock::time_point lastFrameStart;
+    bool framesBegun = false;
     // The initialised contexts, for the callbacks to find a window's own. A plain list: the
     // global context shuts down while the process's statics are being destroyed.
     static inline ImguiContext* firstInitialised = nullptr;

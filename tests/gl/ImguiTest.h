@@ -80,7 +80,7 @@ protected:
     // One frame drawing `body` inside a window with every tree node opened, up to the end of
     // the first window it begins itself; the text it printed.
     std::string frame(const std::function<void()>& body) {
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::GetIO().DeltaTime = frameSeconds;
         ImGui::NewFrame();
         ImGui::Begin("view");
         logged.clear();
@@ -94,11 +94,14 @@ protected:
 
     // One frame without logging (tree nodes keep their own state).
     void plainFrame(const std::function<void()>& body) {
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::GetIO().DeltaTime = frameSeconds;
         ImGui::NewFrame();
         body();
         ImGui::Render();
     }
+
+    // What each frame adds to ImGui's time.
+    float frameSeconds = 1.0f / 60.0f;
 
     // Moves the mouse to `at`, presses and releases it over three frames.
     void click(ImVec2 at, const std::function<void()>& body) {

@@ -2,14 +2,18 @@
 #include "gl/ShaderProgram.h"
 #include "gl/VertexShader.h"
 #include "runtime/Demo.h"
+#include "runtime/Timeline.h"
+#include "runtime/Timer.h"
 #include "tests/gl/ImguiTest.h"
 #include "tests/support/TempDir.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -47,7 +51,6 @@ protected:
             ASSERT_TRUE(p->link());
         }
         frag.setEditorOpen(true);
-        glfwSetTime(5.0);
         draw();
         window = imguitest::shaderEditorWindow(frag);
         ASSERT_NE(window, nullptr);
@@ -75,6 +78,27 @@ protected:
     void press(int n) {
         click(button(n), [this] { open = frag.showEditor(); });
     }
+
+    // Clicks into the editor's text, which then takes typed characters.
+    void clickIntoText() {
+        click(ImVec2(window->DC.CursorStartPos.x + 40.0f, button(0).y + 60.0f),
+              [this] { open = frag.showEditor(); });
+    }
+
+    // Four-second period of the debug interface's time that the last frame lay in.
+    static long long period() { return static_cast<long long>(std::floor(ImGui::GetTime() / 4.0)); }
+
+    // A stopped timeline, which sets GLFW's time back to 10 s on every turn (update).
+    struct StoppedTimeline {
+        StoppedTimeline() {
+            timer.init(nullptr, 60);
+            timer.setMode(TimerModeFixedStep);
+            timer.setTime(10.0);
+            timeline.init(&timer, 100.0, false, TimelineStopped);
+        }
+        Timer timer;
+        Timeline timeline;
+    };
 
     testsupport::TempDir dir;
     std::string path;
@@ -145,40 +169,72 @@ TEST_F(ShaderEditorTest, FailedSaveIsReported) {
     }
 }
 
-TEST_F(ShaderEditorTest, AutoSaveInTheFirstQuarterSecondAfterAnEdit) {
-    // Click into the text, then type one character per edit.
-    const ImVec2 text(window->DC.CursorStartPos.x + 40.0f, button(0).y + 60.0f);
-    click(text, [this] { open = frag.showEditor(); });
-    const std::string before = readFile(path);
+TEST_F(ShaderEditorTest, WhileStoppedAutoSaveWritesOnceInEveryPeriodWithEditsAtAnyFrameRate) {
+    StoppedTimeline stopped;
+    frag.getEditor().setText(kSecond);
+    press(1);
+    ASSERT_EQ(frag.getStatusText(), "ok");
+    clickIntoText();
+    for (float seconds : {1.0f / 60.0f, 0.2f, 1.0f / 3.0f, 1.5f}) {
+        frameSeconds = seconds;
+        dir.write("effect.frag", "outside");
+        // Writes of the compiled source (not the typed text) in each period, with one character
+        // typed in every frame for twelve seconds.
+        std::map<long long, int> writes;
+        const long long first = period() + 1;
+        const long long last = first + 2;
+        while (period() <= last) {
+            stopped.timeline.update();
+            ImGui::GetIO().AddInputCharacter('x');
+            draw();
+            if (readFile(path) == kSecond) {
+                ++writes[period()];
+                dir.write("effect.frag", "outside");
+            }
+        }
+        EXPECT_NEAR(glfwGetTime(), 10.0, 1.0);
+        for (long long p = first; p <= last; ++p) {
+            EXPECT_EQ(writes[p], 1) << "period " << p << " at " << seconds << " s a frame";
+        }
+    }
+}
 
-    struct Case {
-        double time;
-        bool saves;
-    };
-    const Case cases[] = {{4.3, false}, {8.2, true}};
-    for (const Case& c : cases) {
+TEST_F(ShaderEditorTest, WhileStoppedALoneEditIsWrittenWithinOnePeriod) {
+    StoppedTimeline stopped;
+    frag.getEditor().setText(kSecond);
+    press(1);
+    ASSERT_EQ(frag.getStatusText(), "ok");
+    clickIntoText();
+    frameSeconds = 1.0f / 3.0f;
+    // The first edit is written at once; one made after it waits for the next period.
+    long long writtenIn = -1;
+    for (int edit = 0; edit < 2; ++edit) {
         dir.write("effect.frag", "outside");
         ImGui::GetIO().AddInputCharacter('x');
         draw();
-        ASSERT_TRUE(frag.getEditor().isTextChanged());
-        glfwSetTime(c.time);
-        draw();
-        EXPECT_EQ(readFile(path), c.saves ? before : "outside") << c.time;
-        EXPECT_EQ(frag.getStatusText() == "saved", c.saves) << c.time;
+        const double typed = ImGui::GetTime();
+        for (int frame = 0; frame < 20 && readFile(path) != kSecond; ++frame) {
+            stopped.timeline.update();
+            draw();
+        }
+        ASSERT_EQ(readFile(path), kSecond) << "edit " << edit;
+        EXPECT_LE(ImGui::GetTime() - typed, 4.0 + frameSeconds) << "edit " << edit;
+        EXPECT_GT(period(), writtenIn) << "edit " << edit;
+        EXPECT_EQ(frag.getStatusText(), "saved");
+        writtenIn = period();
     }
-    EXPECT_NE(frag.getEditor().getText(), before);
 }
 
 TEST_F(ShaderEditorTest, AutoSaveNeverWritesASourceThatFailedToCompile) {
-    const ImVec2 text(window->DC.CursorStartPos.x + 40.0f, button(0).y + 60.0f);
     const std::string good = readFile(path);
-    // Types one character into the editor, then draws a frame at `time`.
-    auto typeThenDrawAt = [&](double time) {
+    // Types one character into the editor, then draws a frame in the next period.
+    auto typeThenDrawLater = [&] {
         ImGui::GetIO().AddInputCharacter('x');
         draw();
         ASSERT_TRUE(frag.getEditor().isTextChanged());
-        glfwSetTime(time);
+        frameSeconds = 4.0f;
         draw();
+        frameSeconds = 1.0f / 60.0f;
     };
 
     frag.getEditor().setText("#version 450\nvoid main() { nonsense }\n");
@@ -186,18 +242,18 @@ TEST_F(ShaderEditorTest, AutoSaveNeverWritesASourceThatFailedToCompile) {
     const std::string log = frag.getStatusText();
     ASSERT_EQ(log, frag.getInfoLog());
     ASSERT_NE(log, "ok");
-    click(text, [this] { open = frag.showEditor(); });
-    for (double tick : {8.1, 12.2}) {
-        typeThenDrawAt(tick);
-        EXPECT_EQ(readFile(path), good) << "auto-save at " << tick << " s";
-        EXPECT_EQ(frag.getStatusText(), log) << "auto-save at " << tick << " s";
+    clickIntoText();
+    for (int edit = 0; edit < 2; ++edit) {
+        typeThenDrawLater();
+        EXPECT_EQ(readFile(path), good) << "edit " << edit;
+        EXPECT_EQ(frag.getStatusText(), log) << "edit " << edit;
     }
 
-    // A source just loaded from the file is written by the next tick.
+    // A source just loaded from the file is written after an edit.
     press(0);
     dir.write("effect.frag", "outside");
-    click(text, [this] { open = frag.showEditor(); });
-    typeThenDrawAt(16.2);
+    clickIntoText();
+    typeThenDrawLater();
     EXPECT_EQ(readFile(path), good);
     EXPECT_EQ(frag.getStatusText(), "saved");
 
@@ -206,8 +262,8 @@ TEST_F(ShaderEditorTest, AutoSaveNeverWritesASourceThatFailedToCompile) {
     frag.getEditor().setText(kSecond);
     press(1);
     EXPECT_EQ(frag.getStatusText(), "ok");
-    click(text, [this] { open = frag.showEditor(); });
-    typeThenDrawAt(20.2);
+    clickIntoText();
+    typeThenDrawLater();
     EXPECT_EQ(readFile(path), kSecond);
     EXPECT_EQ(frag.getStatusText(), "saved");
 }

@@ -4,14 +4,18 @@
 #include "gl/Renderbuffer.h"
 #include "gl/Texture2D.h"
 #include "gl/Texture3D.h"
+#include "runtime/Timeline.h"
+#include "runtime/Timer.h"
 #include "tests/support/GlContext.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The compiled OpenGL3 backend inside libimgui.a; a weak reference does not pull it in, so it
@@ -116,6 +120,36 @@ TEST_F(ImguiContextTest, TimeGoingBackAndRepeatedNewFrameDoNotAbort) {
     ImGui::Text("kept");
     ui.render();
     EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
+}
+
+TEST_F(ImguiContextTest, FramesTakeTheRealTimeWhileTheTimelineIsStopped) {
+    // A stopped timeline sets GLFW's time back to its own on every turn.
+    Timer timer;
+    timer.init(nullptr, 60);
+    timer.setMode(TimerModeFixedStep);
+    timer.setTime(10.0);
+    Timeline timeline;
+    timeline.init(&timer, 100.0, false, TimelineStopped);
+    ui.newFrame();
+    ui.render();
+    const double start = ImGui::GetTime();
+    for (int turn = 0; turn < 5; ++turn) {
+        timeline.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        ui.newFrame();
+        EXPECT_GE(ImGui::GetIO().DeltaTime, 0.039f) << "turn " << turn;
+        ui.render();
+    }
+    EXPECT_NEAR(glfwGetTime(), 10.0, 1.0);
+    EXPECT_GE(ImGui::GetTime() - start, 0.199);
+
+    // A scratch frame of the same turn keeps the interface's time.
+    ui.newFrame();
+    const double now = ImGui::GetTime();
+    ui.beginHidden();
+    EXPECT_DOUBLE_EQ(ImGui::GetTime(), now);
+    ui.endHidden();
+    ui.render();
 }
 
 TEST_F(ImguiContextTest, HiddenCursorStaysHiddenUntilShownAgain) {

@@ -54,7 +54,9 @@ TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
 
     // The resource tree's "subgroups" tab, the part "metaballs", its "postfx stages" tab, the
     // stage "raymarcher", its "fragment shader" and the editor of that shader. ImGui's default
-    // font and style place them; the group windows open at the top centre.
+    // font and style place them; the root view opens at the top centre, the part's view over it
+    // a title bar and an item spacing (23 pixels) further down and right.
+    constexpr int d = 23;
     ASSERT_TRUE(tap("F10"));
     ASSERT_TRUE(
         waitUntil([&] { return countIn(shot(), kActiveTab, 240, 38, 1040, 56) > 200; }, 10s))
@@ -63,18 +65,19 @@ TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
         return countIn(shot(), kText, 268, 160, 450, 330) > 300;
     })) << "no subgroups";
     ASSERT_TRUE(clickUntil(300, 202, [&] {
-        return countIn(shot(), kActiveTab, 248, 38, 340, 56) > 200;
+        return countIn(shot(), kActiveTab, 248 + d, 38 + d, 340 + d, 56 + d) > 200;
     })) << "no window for the group \"metaballs\"";
-    ASSERT_TRUE(clickUntil(394, 47, [&] { return countIn(shot(), kText, 268, 95, 420, 125) == 0; }))
-        << "no postfx stages";
-    ASSERT_TRUE(clickUntil(300, 84, [&] {
-        return countIn(shot(), kText, 290, 128, 400, 142) > 30;
+    ASSERT_TRUE(clickUntil(394 + d, 47 + d, [&] {
+        return countIn(shot(), kText, 268 + d, 95 + d, 420 + d, 125 + d) == 0;
+    })) << "no postfx stages";
+    ASSERT_TRUE(clickUntil(300 + d, 84 + d, [&] {
+        return countIn(shot(), kText, 290 + d, 128 + d, 400 + d, 142 + d) > 30;
     })) << "the stage's entry did not open";
-    ASSERT_TRUE(clickUntil(340, 152, [&] {
-        return countIn(shot(), kText, 380, 178, 570, 194) > 50;
+    ASSERT_TRUE(clickUntil(340 + d, 152 + d, [&] {
+        return countIn(shot(), kText, 380 + d, 178 + d, 570 + d, 194 + d) > 50;
     })) << "the stage's \"fragment shader\" entry did not open";
     // "open editor": the editor window comes at ImGui's first place for a window, (60, 60).
-    ASSERT_TRUE(clickUntil(331, 206, [&] {
+    ASSERT_TRUE(clickUntil(331 + d, 206 + d, [&] {
         return countIn(shot(), kActiveTitle, 62, 62, 858, 77) > 2000;
     })) << "no shader editor";
     const std::string original = shaderFile();

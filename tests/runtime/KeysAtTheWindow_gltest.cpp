@@ -39,6 +39,9 @@ protected:
 
 TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
     ASSERT_TRUE(waitUntil([&] { return shot().width == kWidth; }, 60s)) << output();
+    // The window is there while the parts load, slowly on a loaded machine: the frame loop
+    // turns before the taps are counted on.
+    ASSERT_TRUE(turnsPass(2)) << output();
     ASSERT_TRUE(focus());
     // Every tap of F11 turns the debug view over.
     for (int i = 0; i < 4; ++i) {

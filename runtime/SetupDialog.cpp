@@ -1,8 +1,8 @@
 // The setup dialog: before the demo window opens, the viewer picks monitor, mode, windowed,
 // vsync and video export in a small undecorated window of its own.
-#include "runtime/Demo.h"
 #include "runtime/DemoWindow.h"
 #include "runtime/ImguiContext.h"
+#include "runtime/QuitRequests.h"
 #include "runtime/SetupDialogState.h"
 
 #include <epoxy/gl.h>
@@ -158,7 +158,7 @@ bool runDialog(SetupDialogState& state, std::vector<MonitorInfo>& monitors, bool
     bool pressed = false;
     bool open = true;
     bool sizeSet = false;
-    while (!glfwWindowShouldClose(window) && !pressed && open && !Demo::isQuitRequested()) {
+    while (!glfwWindowShouldClose(window) && !pressed && open && QuitRequests::counted() == 0) {
         int fbWidth = 0;
         int fbHeight = 0;
         glfwGetFramebufferSize(window, &fbWidth, &fbHeight);

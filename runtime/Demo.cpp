@@ -132,8 +132,10 @@ bool Demo::init() {
     double aspect = aspectX / aspectY;
 
     std::cout << "init glfw..." << std::endl;
-    if (!glfwInit())
+    if (!glfwInit()) {
+        std::cerr << "error: GLFW cannot be initialised\n";
         return false;
+    }
     glfwSetErrorCallback(glfwErrorCallback);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
@@ -151,6 +153,7 @@ bool Demo::init() {
     std::cout << "open window..." << std::endl;
     std::string caption = window["caption"].get<std::string>();
     if (demoWindow.open(caption.c_str())) {
+        std::cerr << "error: the window cannot be opened\n";
         glfwTerminate();
         return false;
     }

@@ -214,11 +214,16 @@ bool DemoWindow::setup(double aspect, bool autostart, glm::ivec2 size, bool wind
         bool created = false;
         bool accepted = runDialog(state, monitors, created);
         if (!created) {
+            std::fprintf(stderr, "setup: the dialog window cannot be opened\n");
             glfwTerminate();
             return false;
         }
-        if (!accepted)
+        // Without a monitor, or at a quit signal, the reason is told elsewhere.
+        if (!accepted) {
+            if (!monitors.empty() && QuitRequests::counted() == 0)
+                std::fprintf(stderr, "setup: the dialog was closed, so the demo does not start\n");
             return false;
+        }
     }
 
     monitor = monitors[state.selectedMonitor].handle;

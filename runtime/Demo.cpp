@@ -217,7 +217,17 @@ bool Demo::init() {
             std::cerr << "error: the video export to \"" << outFile << "\" could not start\n";
             return false;
         }
-        videoExporter.setQuitCheck([this] { return exportGivenUp(); });
+        // While the exporter waits for the encoder the frame loop stands still: the window's
+        // events are read here.
+        videoExporter.setQuitCheck([this] {
+            const int requests = quitRequests->poll();
+            if (requests >= exportGiveUpAt)
+                return VideoExporter::Quit::GiveUp;
+            if (requests == 0)
+                return VideoExporter::Quit::None;
+            announceEncoderWait();
+            return VideoExporter::Quit::Finish;
+        });
         demoTimer.setMode(TimerModeFixedStep);
     }
     return true;
@@ -261,13 +271,6 @@ void Demo::initDynamicResolutionTarget() {
     depthStencil->storage(1, GL_DEPTH24_STENCIL8, size.x, size.y);
     fb.attach(GL_COLOR_ATTACHMENT0, color, 0);
     fb.attach(GL_DEPTH_STENCIL_ATTACHMENT, depthStencil, 0);
-}
-
-bool Demo::exportGivenUp() {
-    const int requests = quitRequests->poll();
-    if (requests > 0)
-        announceEncoderWait();
-    return requests >= exportGiveUpAt;
 }
 
 void Demo::announceEncoderWait() {

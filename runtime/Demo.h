@@ -44,9 +44,6 @@ public:
 private:
     // Frame loop: one turn per displayed frame until an exit test holds.
     void frameLoop();
-    // The exporter's quit check: reads the window's events while the frame loop stands still in
-    // a wait for the encoder; whether the viewer gives the export up.
-    bool exportGivenUp();
     // Says once, on the terminal, that the encoder is being waited for and how to give it up.
     void announceEncoderWait();
     void printGlLimits();

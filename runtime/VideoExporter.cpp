@@ -25,8 +25,8 @@ constexpr int ringSlots = 3;
 // How often a wait for the encoder asks the quit check.
 constexpr auto quitPollInterval = std::chrono::milliseconds(50);
 // How long a given-up encoder's group has to end on SIGTERM before it is killed: a give-up is
-// over within a second.
-constexpr auto giveUpGrace = std::chrono::milliseconds(500);
+// over within a second, teardown included.
+constexpr auto giveUpGrace = std::chrono::milliseconds(200);
 
 using Header = std::array<std::uint8_t, headerSize>;
 
@@ -161,6 +161,7 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
     close();
     encoderSucceeded = false;
     abandoned = false;
+    finishingSince = {};
     // The frame period and the sound per frame are divided by the frame rate.
     if (fps <= 0) {
         std::printf("error: \"videoExport\".\"targetFPS\" is %d; the export needs a positive "
@@ -302,11 +303,22 @@ bool VideoExporter::waitDrained() {
 }
 
 bool VideoExporter::shouldGiveUp(bool dataWaits) {
-    if (quitCheck && quitCheck()) {
+    const Quit quit = quitCheck ? quitCheck() : Quit::None;
+    if (quit == Quit::GiveUp) {
         return true;
     }
-    const auto lastSeen = std::max(pipe.lastTaken(), lastRead);
-    return dataWaits && std::chrono::steady_clock::now() - lastSeen >= stallTimeout;
+    const auto now = std::chrono::steady_clock::now();
+    if (quit == Quit::Finish && finishingSince == std::chrono::steady_clock::time_point()) {
+        finishingSince = now;
+    }
+    // While rendering goes on the viewer sees the export and can give it up; once it finishes,
+    // a real stall must not hold the player for good. An encoder that was busy when the export
+    // began to finish still gets the whole time-out.
+    if (!dataWaits || finishingSince == std::chrono::steady_clock::time_point()) {
+        return false;
+    }
+    const auto lastSeen = std::max({pipe.lastTaken(), lastRead, finishingSince});
+    return now - lastSeen >= stallTimeout;
 }
 
 void VideoExporter::abandon() {
@@ -335,6 +347,9 @@ void VideoExporter::writeFrames() {
 }
 
 void VideoExporter::close() {
+    if (pipe.exists() && finishingSince == std::chrono::steady_clock::time_point()) {
+        finishingSince = std::chrono::steady_clock::now();
+    }
     if (writer.joinable()) {
         if (!abandoned) {
             queueFramesBefore(framesRead);

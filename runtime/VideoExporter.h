@@ -22,9 +22,17 @@ class MusicPlayer;
 // own, a frame or two behind rendering; a full ring waits for the encoder, so the export still
 // runs at the encoder's speed when that is slower. However slow the encoder, and however long it
 // needs after the end of its input, it is waited for; the export is given up only when the quit
-// check says so, or when the encoder has taken nothing for the stall time-out while data waits.
+// check says so, or, once the export is finishing, when the encoder has taken nothing for the
+// stall time-out while data waits.
 class VideoExporter {
 public:
+    // What the viewer wants of an export, as the quit check answers it.
+    enum class Quit {
+        None,   // go on
+        Finish, // rendering has stopped: the encoder is to finish the video
+        GiveUp, // end it now
+    };
+
     VideoExporter() = default;
     // Closes an export that is still open: the encoder gets the end of its input and is reaped.
     // With frames in flight the GL context must still be current (see close).
@@ -56,10 +64,11 @@ public:
     // with exit status 0.
     bool completed() const { return encoderSucceeded && !writeFailed && !abandoned; }
     // Asked on the waiting thread, about every 50 ms, while writeFrame or close waits for the
-    // encoder: true when the viewer gives the export up, which then happens at once.
-    void setQuitCheck(std::function<bool()> check) { quitCheck = std::move(check); }
-    // How long an encoder may take nothing while data waits for it before the export is given
-    // up (30 s unless changed).
+    // encoder. GiveUp gives the export up at once.
+    void setQuitCheck(std::function<Quit()> check) { quitCheck = std::move(check); }
+    // How long an encoder may take nothing while data waits for it, once the export is finishing
+    // (Finish, or close) and counted from then at the earliest, before the export is given up
+    // (30 s unless changed). Before, a pause of any length is waited for.
     void setStallTimeout(std::chrono::milliseconds timeout) { stallTimeout = timeout; }
     // How long open waits for the encoder to open the FIFO (5 s unless changed).
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout = timeout; }
@@ -84,8 +93,8 @@ private:
     // Waits until the encoder has read everything written, or has gone; false when the export
     // was given up meanwhile.
     bool waitDrained();
-    // Whether the export is to be given up: the quit check says so, or, while `dataWaits`, the
-    // encoder has taken nothing for the stall time-out.
+    // Whether the export is to be given up: the quit check says so, or, while `dataWaits` and the
+    // export is finishing, the encoder has taken nothing for the stall time-out.
     bool shouldGiveUp(bool dataWaits);
     // Gives the export up: frames are skipped from now on and the writer's writes fail.
     void abandon();
@@ -102,7 +111,9 @@ private:
     std::chrono::milliseconds stallTimeout{30000};
 
     // Main thread only.
-    std::function<bool()> quitCheck;
+    std::function<Quit()> quitCheck;
+    // When the export began to finish; the epoch before.
+    std::chrono::steady_clock::time_point finishingSince;
     // Given up: frames are skipped and writes fail at once.
     bool abandoned = false;
     // When the encoder was last seen reading what was already in the pipe.

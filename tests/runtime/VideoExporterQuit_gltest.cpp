@@ -87,7 +87,9 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
 
     enum class Encoder { Stalled, Slow, Hanging };
-    enum class Quit { Never, AtOnce, OnceInputEnded };
+    // The viewer gives the export up at once, once the encoder has read all its input, or only
+    // asks for the video to be finished.
+    enum class Quit { Finish, AtOnce, OnceInputEnded };
     struct Case {
         const char* what;
         Encoder encoder;
@@ -97,9 +99,9 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
     };
     const Case cases[] = {
         {"stopped reading, given up by the viewer", Encoder::Stalled, Quit::AtOnce, 30s, false},
-        {"stopped reading, nothing taken for the stall time-out", Encoder::Stalled, Quit::Never, 2s,
-         false},
-        {"slow", Encoder::Slow, Quit::Never, 30s, true},
+        {"stopped reading, nothing taken for the stall time-out", Encoder::Stalled, Quit::Finish,
+         2s, false},
+        {"slow", Encoder::Slow, Quit::Finish, 30s, true},
         {"never ending after its input, given up by the viewer", Encoder::Hanging,
          Quit::OnceInputEnded, 30s, false},
     };
@@ -117,9 +119,11 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
 
         VideoExporter exporter;
         exporter.setStallTimeout(c.stallTimeout);
+        // The viewer asked to quit before the first frame.
         exporter.setQuitCheck([&] {
-            return c.quit == Quit::AtOnce ||
-                   (c.quit == Quit::OnceInputEnded && testsupport::writtenPid(encoder) != 0);
+            const bool giveUp = c.quit == Quit::AtOnce || (c.quit == Quit::OnceInputEnded &&
+                                                           testsupport::writtenPid(encoder) != 0);
+            return giveUp ? VideoExporter::Quit::GiveUp : VideoExporter::Quit::Finish;
         });
         ASSERT_TRUE(
             exporter.open(encoder.c_str(), "", out.c_str(), true, width, height, 30, 44100));
@@ -145,7 +149,7 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
             EXPECT_GT(took, 2s) << "the encoder was not slower than the frames";
         } else {
             EXPECT_LT(took, 30s);
-            if (c.quit == Quit::Never) {
+            if (c.quit == Quit::Finish) {
                 EXPECT_GE(took, c.stallTimeout) << "given up before the stall time-out";
             }
             const pid_t pid = testsupport::writtenPid(encoder);

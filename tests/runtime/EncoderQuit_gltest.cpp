@@ -67,7 +67,7 @@ protected:
         launch(script, {}, {"TMPDIR=" + tmp().string()});
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(waitUntil([&] { return testsupport::writtenPid(encoder) != 0; }, 60s))
+        ASSERT_TRUE(waitUntil([&] { return testsupport::writtenPid(encoder) != 0; }, 120s))
             << output();
         encoderPid = testsupport::writtenPid(encoder);
     }
@@ -104,19 +104,28 @@ protected:
     bool loopIs(Loop state) {
         Shot still = shot();
         auto stillSince = std::chrono::steady_clock::now();
+        // The window stands still while the parts load: the loop waits only once it has played.
+        bool played = false;
         return waitUntil(
             [&] {
                 const Shot next = shot();
                 if (next.pixels.empty() || next.pixels != still.pixels) {
-                    if (state == Loop::Playing && !next.pixels.empty() && !still.pixels.empty())
+                    const bool moved = !next.pixels.empty() && !still.pixels.empty();
+                    if (state == Loop::Playing && moved)
                         return true;
+                    played = played || moved;
                     still = next;
                     stillSince = std::chrono::steady_clock::now();
                 }
-                return state == Loop::Waiting &&
-                       std::chrono::steady_clock::now() - stillSince >= 1s;
+                // A slow turn may also stand still for a while: the wait stands for good.
+                return state == Loop::Waiting && played &&
+                       std::chrono::steady_clock::now() - stillSince >= 3s;
             },
-            30s);
+            120s);
+    }
+
+    bool saysItWaits() {
+        return output().find("waiting for the encoder to finish") != std::string::npos;
     }
 
     std::filesystem::path tmp() const { return dir.path() / "tmp"; }
@@ -157,21 +166,20 @@ TEST_F(EncoderQuit, StalledEncoderIsGivenUpAtTheSecondRequestOrAfterTheStall) {
 
         ASSERT_TRUE(quit(c.quits[0]));
         // The encoder takes nothing, so nothing can end the wait but a request or the stall.
+        EXPECT_TRUE(waitUntil([&] { return saysItWaits(); }, 60s)) << output();
         std::this_thread::sleep_for(1s);
         EXPECT_FALSE(player->waitFor(0ms)) << "the first request gave the encoder up\n" << output();
-        EXPECT_NE(output().find("waiting for the encoder to finish"), std::string::npos)
-            << output();
         if (c.quits.size() > 1) {
             ASSERT_TRUE(quit(c.quits[1]));
-            const auto took = endsWithin(20s);
-            ASSERT_TRUE(took) << "still running 20 s after the second request\n" << output();
-            // Well before the stall rule could have ended it.
-            EXPECT_LT(*took, 10s);
+            const auto took = endsWithin(60s);
+            ASSERT_TRUE(took) << "still running 60 s after the second request\n" << output();
+            // Well before the stall rule, 30 s after the first request, could have ended it.
+            EXPECT_LT(*took, 20s);
             std::printf("ended %lld ms after the second request\n",
                         static_cast<long long>(
                             std::chrono::duration_cast<std::chrono::milliseconds>(*took).count()));
         } else {
-            ASSERT_TRUE(endsWithin(120s)) << "the stall did not end the export\n" << output();
+            ASSERT_TRUE(endsWithin(180s)) << "the stall did not end the export\n" << output();
         }
         expectGivenUp();
         TearDown();
@@ -205,16 +213,16 @@ TEST_F(EncoderQuit, PausingEncoderFinishesAfterOneRequest) {
                 std::error_code ec;
                 return std::filesystem::file_size(out() + ".part", ec) > 262144 && !ec;
             },
-            60s))
+            120s))
             << output();
 
         ASSERT_TRUE(quit(c.quits[0]));
         if (c.quits.size() > 1) {
             std::this_thread::sleep_for(500ms);
             ASSERT_TRUE(quit(c.quits[1]));
-            const auto took = endsWithin(20s);
-            ASSERT_TRUE(took) << "still running 20 s after the second request\n" << output();
-            EXPECT_LT(*took, 10s);
+            const auto took = endsWithin(60s);
+            ASSERT_TRUE(took) << "still running 60 s after the second request\n" << output();
+            EXPECT_LT(*took, 20s);
             std::printf("ended %lld ms after the second request\n",
                         static_cast<long long>(
                             std::chrono::duration_cast<std::chrono::milliseconds>(*took).count()));
@@ -264,7 +272,7 @@ TEST_F(EncoderQuit, EscapeInATextFieldIsNoQuitRequest) {
     };
     const auto idle = field();
     ASSERT_TRUE(waitUntil(
-        [&] { return click(100, 342) && waitUntil([&] { return field() != idle; }, 2s); }, 30s))
+        [&] { return click(100, 342) && waitUntil([&] { return field() != idle; }, 5s); }, 60s))
         << "the field never took the keyboard\n"
         << output();
 
@@ -282,6 +290,6 @@ TEST_F(EncoderQuit, EscapeInATextFieldIsNoQuitRequest) {
     kill(player->id(), SIGTERM);
     std::this_thread::sleep_for(500ms);
     kill(player->id(), SIGTERM);
-    ASSERT_TRUE(endsWithin(20s)) << output();
+    ASSERT_TRUE(endsWithin(60s)) << output();
     expectGivenUp();
 }

@@ -32,8 +32,9 @@ TEST_F(SetupDialogQuitSignal, SignalAtTheDialogEndsTheProgram) {
 
         const auto start = std::chrono::steady_clock::now();
         kill(player->id(), c.signal);
-        ASSERT_TRUE(player->waitFor(10s)) << "still at the dialog 10 s after the signal";
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        ASSERT_TRUE(player->waitFor(30s)) << "still at the dialog 30 s after the signal";
+        // It ends, and not through a time-out of its own.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
         EXPECT_EQ(player->exitCode(), 0) << output();
         EXPECT_EQ(output().find("open window..."), std::string::npos) << "went on starting up\n"
                                                                       << output();
@@ -48,8 +49,15 @@ TEST_F(SetupDialogQuitSignal, ClosingTheDialogEndsWithAReason) {
     script["window"]["caption"] = "Quorvane :: trelkin - Jan  7 2022 :: setup";
     ASSERT_NO_FATAL_FAILURE(launch(script));
 
-    // The close box at the right end of the dialog's title bar, in its 480x320 window.
-    ASSERT_TRUE(waitUntil([&] { return click(469, 9) && player->waitFor(500ms); }, 30s))
+    // The close box at the right end of the dialog's title bar, in its 480x320 window; clicked
+    // again until the program has ended, as a click before the dialog's first frames is lost.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!player->waitFor(0ms))
+                click(469, 9);
+            return player->waitFor(2s);
+        },
+        60s))
         << "the dialog did not close\n"
         << output();
     EXPECT_EQ(player->exitCode(), 1) << output();

@@ -6,9 +6,12 @@
 #include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,10 +55,14 @@ inline std::string writePausingEncoder(const TempDir& dir) {
 
 // The process id a stand-in wrote (the stalled encoder once it had read the header); 0 before.
 inline pid_t writtenPid(const std::string& encoderPath) {
-    std::ifstream in(encoderPath + ".pid");
-    pid_t pid = 0;
-    in >> pid;
-    return pid;
+    // Plain POSIX reads: a stream's read error would throw out of a test's wait.
+    const int fd = open((encoderPath + ".pid").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[32] = {};
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    return n > 0 ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
 }
 
 // Whether a process of the group is running; zombies do not count, since an orphan may wait

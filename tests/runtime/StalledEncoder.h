@@ -72,8 +72,16 @@ inline bool processGroupRunning(pid_t group) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
             continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Plain POSIX reads: a process that ends meanwhile makes a stream's read throw.
+        const int fd = open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buffer[512] = {};
+        const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+        close(fd);
+        if (n <= 0)
+            continue;
+        const std::string stat(buffer, static_cast<std::size_t>(n));
         // "pid (command) state ppid pgrp ...": the command may hold spaces and parentheses.
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos)

@@ -87,9 +87,10 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
 
     enum class Encoder { Stalled, Slow, Hanging };
-    // The viewer gives the export up at once, once the encoder has read all its input, or only
-    // asks for the video to be finished.
-    enum class Quit { Finish, AtOnce, OnceInputEnded };
+    // The viewer gives the export up once the encoder has written its process id (the stalled
+    // one after the header, the hanging one after all its input), or only asks for the video to
+    // be finished.
+    enum class Quit { Finish, GiveUp };
     struct Case {
         const char* what;
         Encoder encoder;
@@ -98,12 +99,12 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
         bool completes;
     };
     const Case cases[] = {
-        {"stopped reading, given up by the viewer", Encoder::Stalled, Quit::AtOnce, 30s, false},
+        {"stopped reading, given up by the viewer", Encoder::Stalled, Quit::GiveUp, 30s, false},
         {"stopped reading, nothing taken for the stall time-out", Encoder::Stalled, Quit::Finish,
          2s, false},
         {"slow", Encoder::Slow, Quit::Finish, 30s, true},
-        {"never ending after its input, given up by the viewer", Encoder::Hanging,
-         Quit::OnceInputEnded, 30s, false},
+        {"never ending after its input, given up by the viewer", Encoder::Hanging, Quit::GiveUp,
+         30s, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,8 +122,7 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
         exporter.setStallTimeout(c.stallTimeout);
         // The viewer asked to quit before the first frame.
         exporter.setQuitCheck([&] {
-            const bool giveUp = c.quit == Quit::AtOnce || (c.quit == Quit::OnceInputEnded &&
-                                                           testsupport::writtenPid(encoder) != 0);
+            const bool giveUp = c.quit == Quit::GiveUp && testsupport::writtenPid(encoder) != 0;
             return giveUp ? VideoExporter::Quit::GiveUp : VideoExporter::Quit::Finish;
         });
         ASSERT_TRUE(

@@ -13,6 +13,7 @@
 #include "runtime/DemoWindow.h"
 #include "runtime/ImguiContext.h"
 #include "runtime/KeyLatch.h"
+#include "runtime/QuitRequests.h"
 #include "runtime/RocketCallbacks.h"
 #include "runtime/Timeline.h"
 #include "runtime/Timer.h"
@@ -23,30 +24,12 @@
 #include <GLFW/glfw3.h>
 #include <epoxy/gl.h>
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
 
 namespace {
-
-volatile std::sig_atomic_t quitRequested = 0;
-// The frame loop's latched keys, while it runs.
-KeyLatch* loopKeys = nullptr;
-
-// While the exporter waits for the encoder the frame loop stands still: the window's events are
-// read here so that ESC and the close button still reach it, and what is seen here ends the loop
-// at its next exit test. A tap released before this looks is in the latch.
-bool quitAskedWhileExporting() {
-    if (GLFWwindow* window = demoWindow.getHandle()) {
-        glfwPollEvents();
-        if (glfwWindowShouldClose(window) || glfwGetKey(window, GLFW_KEY_ESCAPE) ||
-            (loopKeys && loopKeys->takePress(GLFW_KEY_ESCAPE)))
-            Demo::requestQuit();
-    }
-    return quitRequested != 0;
-}
 
 void glfwErrorCallback(int, const char* description) {
     std::fprintf(stderr, "GLFW error: %s\n", description);
@@ -62,12 +45,16 @@ unsigned readTargetFps() {
 
 } // namespace
 
+Demo::Demo() = default;
+
 Demo::~Demo() {
     // GL objects go while their context still exists: without one the GL loader aborts.
     if (demoWindow.getHandle()) {
         demoWindow.makeCurrent();
         // An export that a failure left open still has frames in GL buffers of this context.
         videoExporter.close();
+        videoExporter.setQuitCheck({});
+        quitRequests.reset();
         deleteParts();
         rootGroup.deleteEverything();
     }
@@ -91,6 +78,10 @@ int Demo::run(int argc, char** argv) {
             musicPlayer.play();
         frameLoop();
         if (demoWindow.isVideoExport()) {
+            // Rendering is over and the encoder finishes the video: the quit request after the
+            // one that ended the loop, if any did, gives it up.
+            exportGiveUpAt = quitRequests->count() == 0 ? 1 : 2;
+            announceEncoderWait();
             videoExporter.close();
             if (!videoExporter.completed()) {
                 std::cerr << "error: the encoder did not finish the video \""
@@ -141,8 +132,10 @@ bool Demo::init() {
     double aspect = aspectX / aspectY;
 
     std::cout << "init glfw..." << std::endl;
-    if (!glfwInit())
+    if (!glfwInit()) {
+        std::cerr << "error: GLFW cannot be initialised\n";
         return false;
+    }
     glfwSetErrorCallback(glfwErrorCallback);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
@@ -152,7 +145,7 @@ bool Demo::init() {
     if (!demoWindow.setup(aspect, autostart, glm::ivec2(width, height), windowed, vsync, doExport,
                           1.0f)) {
         // A quit signal at the dialog is the viewer's choice, not a failed start.
-        stoppedByQuit = quitRequested != 0;
+        stoppedByQuit = QuitRequests::counted() != 0;
         return false;
     }
     std::cout << std::endl;
@@ -160,6 +153,7 @@ bool Demo::init() {
     std::cout << "open window..." << std::endl;
     std::string caption = window["caption"].get<std::string>();
     if (demoWindow.open(caption.c_str())) {
+        std::cerr << "error: the window cannot be opened\n";
         glfwTerminate();
         return false;
     }
@@ -169,6 +163,11 @@ bool Demo::init() {
         std::fprintf(stderr, "warning: the context gives OpenGL %d.%d, not 4.5\n",
                      epoxy_gl_version() / 10, epoxy_gl_version() % 10);
     imguiContext.init(demoWindow.getHandle(), 0x400);
+    // ESC that a debug-interface text field takes (it leaves the field) is no quit request while
+    // the frame loop turns, except in production mode; once it has ended, no field takes keys.
+    quitRequests = std::make_unique<QuitRequests>(demoWindow.getHandle(), [this] {
+        return !looping || demoTimeline.isProdMode() || !imguiContext.isTypingText();
+    });
 
     if (soundEnabled) {
         std::cout << "load music file..." << std::flush;
@@ -218,7 +217,17 @@ bool Demo::init() {
             std::cerr << "error: the video export to \"" << outFile << "\" could not start\n";
             return false;
         }
-        videoExporter.setQuitCheck(quitAskedWhileExporting);
+        // While the exporter waits for the encoder the frame loop stands still: the window's
+        // events are read here.
+        videoExporter.setQuitCheck([this] {
+            const int requests = quitRequests->poll();
+            if (requests >= exportGiveUpAt)
+                return VideoExporter::Quit::GiveUp;
+            if (requests == 0)
+                return VideoExporter::Quit::None;
+            announceEncoderWait();
+            return VideoExporter::Quit::Finish;
+        });
         demoTimer.setMode(TimerModeFixedStep);
     }
     return true;
@@ -264,12 +273,13 @@ void Demo::initDynamicResolutionTarget() {
     fb.attach(GL_DEPTH_STENCIL_ATTACHMENT, depthStencil, 0);
 }
 
-void Demo::requestQuit() {
-    quitRequested = 1;
-}
-
-bool Demo::isQuitRequested() {
-    return quitRequested != 0;
+void Demo::announceEncoderWait() {
+    if (encoderWaitAnnounced)
+        return;
+    encoderWaitAnnounced = true;
+    std::cout << "waiting for the encoder to finish \""
+              << demoScript["videoExport"]["outFile"].get<std::string>() << "\" (ESC or Ctrl+C "
+              << (quitRequests->count() > 0 ? "again " : "") << "gives it up)" << std::endl;
 }
 
 bool Demo::requestRedraw() {
@@ -280,28 +290,22 @@ bool Demo::requestRedraw() {
 void Demo::frameLoop() {
     GLFWwindow* window = demoWindow.getHandle();
     double lastFrameTime = 0.0;
-    // Read from key events, not sampled once a turn: a tap between two turns still counts. ESC
-    // that a debug-interface text field takes (it leaves the field) does not quit, except in
-    // production mode.
-    KeyLatch keys(window, {GLFW_KEY_ESCAPE, GLFW_KEY_F10, GLFW_KEY_F11}, [](int key) {
-        return key != GLFW_KEY_ESCAPE || demoTimeline.isProdMode() || !imguiContext.isTypingText();
-    });
-    loopKeys = &keys;
-    struct Unhook {
-        ~Unhook() { loopKeys = nullptr; }
-    } unhook;
+    // Read from key events, not sampled once a turn: a tap between two turns still counts, as
+    // ESC does among the quit requests.
+    KeyLatch keys(window, {GLFW_KEY_F10, GLFW_KEY_F11});
+    looping = true;
+    struct EndLoop {
+        bool& looping;
+        ~EndLoop() { looping = false; }
+    } endLoop{looping};
     // In production mode the turn in which the timeline stopped at the duration is the last:
     // the fixed-step clock held there rounds down and might never reach the duration again.
     bool reachedEnd = false;
     debugView = false;
 
     for (;;) {
-        if (quitRequested || glfwWindowShouldClose(window) || keys.takePress(GLFW_KEY_ESCAPE)) {
-            // ESC and the closed window are quit requests too: closing the export after the loop
-            // then gives up an encoder that has stopped reading, as a signal does.
-            requestQuit();
+        if (quitRequests->count() > 0)
             break;
-        }
         if (demoTimeline.isProdMode() &&
             (lastFrameTime >= demoTimeline.getDuration() || reachedEnd))
             break;

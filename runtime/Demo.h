@@ -1,16 +1,18 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 class Part;
 class PostfxStage;
+class QuitRequests;
 
 // The one object that drives a run: script, start-up, the parts registry, the frame loop and
 // teardown.
 class Demo {
 public:
-    Demo() = default;
+    Demo();
     Demo(const Demo&) = delete;
     Demo& operator=(const Demo&) = delete;
     // Shuts down the debug interface, destroys the window and deletes the sync client and the
@@ -27,11 +29,6 @@ public:
     // Writes `demoScript` back to `scriptPath` (replaced first by a non-empty path).
     bool saveScript(std::string path);
 
-    // Ends the frame loop at its next exit test, as ESC does, or the setup dialog as closing it
-    // does. Safe in a signal handler.
-    static void requestQuit();
-    static bool isQuitRequested();
-
     // Asks for one more drawn frame while the timeline is stopped.
     bool requestRedraw();
     // Whether a redraw was asked for and the effector has not run since.
@@ -47,6 +44,8 @@ public:
 private:
     // Frame loop: one turn per displayed frame until an exit test holds.
     void frameLoop();
+    // Says once, on the terminal, that the encoder is being waited for and how to give it up.
+    void announceEncoderWait();
     void printGlLimits();
     // "dynamicResolutionRenderTarget": a colour texture and depth-stencil at the viewport size.
     void initDynamicResolutionTarget();
@@ -54,6 +53,15 @@ private:
     void resolveDynamicResolution();
     // Deletes every registered part.
     void deleteParts();
+
+    // ESC, the window's close request and the quit signals, from the window's opening on.
+    std::unique_ptr<QuitRequests> quitRequests;
+    // The frame loop turns: ESC that a debug-interface text field takes does not count.
+    bool looping = false;
+    // The quit requests at which an export is given up: the first ends rendering and lets the
+    // encoder finish the video, the next gives it up.
+    int exportGiveUpAt = 2;
+    bool encoderWaitAnnounced = false;
 
     bool soundEnabled = false;
     // Start-up ended because a quit was asked for at the setup dialog.

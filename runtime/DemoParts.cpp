@@ -84,8 +84,10 @@ bool Demo::initParts() {
         // A part without a section gets a null one of its own; the script stays as loaded.
         nlohmann::json absent;
         nlohmann::json* section = findPartSection(demoScript, entry.name);
-        if (!part->init(section ? *section : absent))
+        if (!part->init(section ? *section : absent)) {
+            std::cerr << "error: the part \"" << entry.name << "\" could not be set up\n";
             return false;
+        }
     }
     glfwSetWindowOpacity(window, 1.0f);
     return true;

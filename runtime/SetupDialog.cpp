@@ -1,8 +1,8 @@
 // The setup dialog: before the demo window opens, the viewer picks monitor, mode, windowed,
 // vsync and video export in a small undecorated window of its own.
-#include "runtime/Demo.h"
 #include "runtime/DemoWindow.h"
 #include "runtime/ImguiContext.h"
+#include "runtime/QuitRequests.h"
 #include "runtime/SetupDialogState.h"
 
 #include <epoxy/gl.h>
@@ -158,7 +158,7 @@ bool runDialog(SetupDialogState& state, std::vector<MonitorInfo>& monitors, bool
     bool pressed = false;
     bool open = true;
     bool sizeSet = false;
-    while (!glfwWindowShouldClose(window) && !pressed && open && !Demo::isQuitRequested()) {
+    while (!glfwWindowShouldClose(window) && !pressed && open && QuitRequests::counted() == 0) {
         int fbWidth = 0;
         int fbHeight = 0;
         glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
@@ -214,11 +214,16 @@ bool DemoWindow::setup(double aspect, bool autostart, glm::ivec2 size, bool wind
         bool created = false;
         bool accepted = runDialog(state, monitors, created);
         if (!created) {
+            std::fprintf(stderr, "setup: the dialog window cannot be opened\n");
             glfwTerminate();
             return false;
         }
-        if (!accepted)
+        // Without a monitor, or at a quit signal, the reason is told elsewhere.
+        if (!accepted) {
+            if (!monitors.empty() && QuitRequests::counted() == 0)
+                std::fprintf(stderr, "setup: the dialog was closed, so the demo does not start\n");
             return false;
+        }
     }
 
     monitor = monitors[state.selectedMonitor].handle;

@@ -22,10 +22,11 @@ constexpr std::size_t headerPart2 = 112;
 // Frames in flight: one being read back, one being written, one spare so that rendering does
 // not wait on the writer's last bytes.
 constexpr int ringSlots = 3;
-// After a quit request, an encoder that takes nothing for this long has stopped reading.
-constexpr auto stallAfterQuit = std::chrono::seconds(1);
-// How often a wait for the encoder looks at the quit request.
+// How often a wait for the encoder asks the quit check.
 constexpr auto quitPollInterval = std::chrono::milliseconds(50);
+// How long a given-up encoder's group has to end on SIGTERM before it is killed: a give-up is
+// over within a second, teardown included.
+constexpr auto giveUpGrace = std::chrono::milliseconds(200);
 
 using Header = std::array<std::uint8_t, headerSize>;
 
@@ -160,6 +161,7 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
     close();
     encoderSucceeded = false;
     abandoned = false;
+    finishingSince = {};
     // The frame period and the sound per frame are divided by the frame rate.
     if (fps <= 0) {
         std::printf("error: \"videoExport\".\"targetFPS\" is %d; the export needs a positive "
@@ -275,7 +277,7 @@ bool VideoExporter::waitWritten(std::uint64_t count) {
            !written.wait_for(lock, quitPollInterval, [&] { return framesWritten >= count; })) {
         // The check may read window events: not under the writer's lock.
         lock.unlock();
-        if (stalledAfterQuit()) {
+        if (shouldGiveUp(true)) {
             abandon();
         }
         lock.lock();
@@ -292,7 +294,7 @@ bool VideoExporter::waitDrained() {
             lastRead = std::chrono::steady_clock::now();
         }
         left = now;
-        if (left > 0 && stalledAfterQuit()) {
+        if (shouldGiveUp(left > 0)) {
             abandon();
             return false;
         }
@@ -300,12 +302,23 @@ bool VideoExporter::waitDrained() {
     return true;
 }
 
-bool VideoExporter::stalledAfterQuit() {
-    if (!quitCheck || !quitCheck()) {
+bool VideoExporter::shouldGiveUp(bool dataWaits) {
+    const Quit quit = quitCheck ? quitCheck() : Quit::None;
+    if (quit == Quit::GiveUp) {
+        return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (quit == Quit::Finish && finishingSince == std::chrono::steady_clock::time_point()) {
+        finishingSince = now;
+    }
+    // While rendering goes on the viewer sees the export and can give it up; once it finishes,
+    // a real stall must not hold the player for good. An encoder that was busy when the export
+    // began to finish still gets the whole time-out.
+    if (!dataWaits || finishingSince == std::chrono::steady_clock::time_point()) {
         return false;
     }
-    const auto lastSeen = std::max(pipe.lastTaken(), lastRead);
-    return std::chrono::steady_clock::now() - lastSeen >= stallAfterQuit;
+    const auto lastSeen = std::max({pipe.lastTaken(), lastRead, finishingSince});
+    return now - lastSeen >= stallTimeout;
 }
 
 void VideoExporter::abandon() {
@@ -334,6 +347,9 @@ void VideoExporter::writeFrames() {
 }
 
 void VideoExporter::close() {
+    if (pipe.exists() && finishingSince == std::chrono::steady_clock::time_point()) {
+        finishingSince = std::chrono::steady_clock::now();
+    }
     if (writer.joinable()) {
         if (!abandoned) {
             queueFramesBefore(framesRead);
@@ -356,15 +372,26 @@ void VideoExporter::close() {
     if (!abandoned) {
         waitDrained();
     }
+    if (!abandoned) {
+        // The end of its input makes the encoder finish the file, which may take it long.
+        pipe.closeWriter();
+        while (!encoder.poll()) {
+            if (shouldGiveUp(false)) {
+                abandon();
+                break;
+            }
+            std::this_thread::sleep_for(quitPollInterval);
+        }
+    }
     if (abandoned) {
         // It may never read again, so it would never see the end of its input.
-        encoder.terminate(std::chrono::milliseconds(1000));
+        encoder.terminate(giveUpGrace);
         encoderSucceeded = false;
     } else {
-        // The end of its input makes the encoder finish the file; it is waited for and reaped.
-        pipe.closeWriter();
         const int status = encoder.wait();
         encoderSucceeded = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        // What it started and left behind goes with it.
+        encoder.terminate(giveUpGrace);
     }
     pipe.remove();
 }

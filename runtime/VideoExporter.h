@@ -20,10 +20,19 @@ class MusicPlayer;
 // PCM, one chunk of each per frame) into a FIFO read by an external encoder that it starts.
 // Frames are read back through a ring of pixel-pack buffers and written by a thread of their
 // own, a frame or two behind rendering; a full ring waits for the encoder, so the export still
-// runs at the encoder's speed when that is slower. However slow the encoder, it is waited for;
-// only a quit request gives up one that has stopped reading.
+// runs at the encoder's speed when that is slower. However slow the encoder, and however long it
+// needs after the end of its input, it is waited for; the export is given up only when the quit
+// check says so, or, once the export is finishing, when the encoder has taken nothing for the
+// stall time-out while data waits.
 class VideoExporter {
 public:
+    // What the viewer wants of an export, as the quit check answers it.
+    enum class Quit {
+        None,   // go on
+        Finish, // rendering has stopped: the encoder is to finish the video
+        GiveUp, // end it now
+    };
+
     VideoExporter() = default;
     // Closes an export that is still open: the encoder gets the end of its input and is reaped.
     // With frames in flight the GL context must still be current (see close).
@@ -41,8 +50,8 @@ public:
     // Write failures are not reported; always 0.
     int writeFrame(MusicPlayer* music);
     // Writes the frames still in flight, ends the stream and waits for the encoder to finish.
-    // Needs the context of writeFrame current when frames were written. After an export was
-    // given up the encoder and what it started are ended instead.
+    // Needs the context of writeFrame current when frames were written. When the export is
+    // given up, before or meanwhile, the encoder and what it started are ended instead.
     void close();
 
     // 0 when all of data was written, -1 when a write failed.
@@ -55,9 +64,12 @@ public:
     // with exit status 0.
     bool completed() const { return encoderSucceeded && !writeFailed && !abandoned; }
     // Asked on the waiting thread, about every 50 ms, while writeFrame or close waits for the
-    // encoder: true when the viewer asks to quit. The export is then given up once the encoder
-    // has taken nothing for a second; one that still reads is waited for.
-    void setQuitCheck(std::function<bool()> check) { quitCheck = std::move(check); }
+    // encoder. GiveUp gives the export up at once.
+    void setQuitCheck(std::function<Quit()> check) { quitCheck = std::move(check); }
+    // How long an encoder may take nothing while data waits for it, once the export is finishing
+    // (Finish, or close) and counted from then at the earliest, before the export is given up
+    // (30 s unless changed). Before, a pause of any length is waited for.
+    void setStallTimeout(std::chrono::milliseconds timeout) { stallTimeout = timeout; }
     // How long open waits for the encoder to open the FIFO (5 s unless changed).
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout = timeout; }
 
@@ -81,9 +93,9 @@ private:
     // Waits until the encoder has read everything written, or has gone; false when the export
     // was given up meanwhile.
     bool waitDrained();
-    // Asks the quit check; whether a quit was asked for while the encoder has taken nothing for
-    // a second.
-    bool stalledAfterQuit();
+    // Whether the export is to be given up: the quit check says so, or, while `dataWaits` and the
+    // export is finishing, the encoder has taken nothing for the stall time-out.
+    bool shouldGiveUp(bool dataWaits);
     // Gives the export up: frames are skipped from now on and the writer's writes fail.
     void abandon();
     // The writer thread: writes queued frames in order until close has nothing more for it.
@@ -96,10 +108,13 @@ private:
     std::size_t frameBytes = 0; // width × height × 3
     double samplesPerFrame = 0.0;
     std::chrono::milliseconds connectTimeout{5000};
+    std::chrono::milliseconds stallTimeout{30000};
 
     // Main thread only.
-    std::function<bool()> quitCheck;
-    // Given up after a quit: frames are skipped and writes fail at once.
+    std::function<Quit()> quitCheck;
+    // When the export began to finish; the epoch before.
+    std::chrono::steady_clock::time_point finishingSince;
+    // Given up: frames are skipped and writes fail at once.
     bool abandoned = false;
     // When the encoder was last seen reading what was already in the pipe.
     std::chrono::steady_clock::time_point lastRead;

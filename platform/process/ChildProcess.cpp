@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -32,9 +33,7 @@ struct SpawnSetup {
 } // namespace
 
 ChildProcess::~ChildProcess() {
-    if (pid > 0) {
-        terminate();
-    }
+    terminate();
 }
 
 bool ChildProcess::start(const std::vector<std::string>& args) {
@@ -66,6 +65,10 @@ bool ChildProcess::start(const std::vector<std::string>& args) {
     posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
                                               POSIX_SPAWN_SETPGROUP);
 
+    // Orphans of the group come back to this process and are reaped here: on a machine whose
+    // first process reaps nothing, they would stay zombies and keep the group in being.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+
     pid_t child = -1;
     // glibc reports a failed exec here (ENOENT, EACCES, ...) rather than in a child status.
     const int err =
@@ -75,6 +78,7 @@ bool ChildProcess::start(const std::vector<std::string>& args) {
         return false;
     }
     pid = child;
+    group = child;
     status = -1;
     return true;
 }
@@ -88,6 +92,10 @@ bool ChildProcess::poll() {
     if (r == pid || (r < 0 && errno == ECHILD)) {
         status = r == pid ? st : -1;
         pid = -1;
+        // Once the group is empty its id may be reused: it is not signalled any more.
+        if (groupGone()) {
+            group = -1;
+        }
         return true;
     }
     return false;
@@ -104,32 +112,54 @@ int ChildProcess::wait() {
     } while (r < 0 && errno == EINTR);
     status = r == pid ? st : -1;
     pid = -1;
+    if (groupGone()) {
+        group = -1;
+    }
     return status;
 }
 
-// The child leads a process group of its own, which also holds what it started (a script's
-// commands), and those may hold its input open; the group is ended with it. The child is not
-// reaped before the signals go, so its group id cannot have been reused.
+// What the child started may outlive it and hold its input open, or ignore SIGTERM: the whole
+// group is ended, and waited for. The group's id cannot have been reused while a member, the
+// unreaped child among them, is left.
 void ChildProcess::terminate(std::chrono::milliseconds grace) {
-    if (pid <= 0 || poll()) {
+    if (group <= 0) {
         return;
     }
-    signalGroup(SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + grace;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (poll()) {
-            return;
+    if (!groupGone()) {
+        kill(-group, SIGTERM);
+        if (!waitGroupGone(grace)) {
+            kill(-group, SIGKILL);
+            // Killed members end at once; the bound only keeps a process the system holds up
+            // (in an uninterruptible wait) from holding this one too.
+            waitGroupGone(std::chrono::seconds(5));
+        }
+    }
+    // Left unreaped only when the system holds it up past the bound.
+    poll();
+    group = -1;
+}
+
+bool ChildProcess::groupGone() {
+    int st = 0;
+    pid_t r;
+    while ((r = waitpid(-group, &st, WNOHANG)) > 0) {
+        if (r == pid) {
+            status = st;
+            pid = -1;
+        }
+    }
+    return kill(-group, 0) != 0 && errno == ESRCH;
+}
+
+bool ChildProcess::waitGroupGone(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!groupGone()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    signalGroup(SIGKILL);
-    wait();
-}
-
-void ChildProcess::signalGroup(int signal) {
-    if (kill(-pid, signal) != 0) {
-        kill(pid, signal);
-    }
+    return true;
 }
 
 } // namespace platform

@@ -8,8 +8,9 @@
 namespace platform {
 
 // A program started from an argument vector (never through a shell), with standard input from
-// /dev/null and standard output and error shared with this process. The child is always reaped:
-// the destructor ends one that is still running.
+// /dev/null and standard output and error shared with this process, leading a process group of
+// its own that also holds what it starts. The child is always reaped: the destructor ends its
+// group when anything of it is left.
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -26,15 +27,22 @@ public:
     bool poll();
     // Waits without limit for the child to end; its exit status as waitpid gives it, or -1.
     int wait();
-    // Asks the child and the processes it started in its group to end (SIGTERM), waits up to
-    // grace for the child, then kills the group (SIGKILL); the child is reaped either way.
+    // Ends the child's whole process group, also when the child itself has already ended: asks
+    // every member to end (SIGTERM), kills those still there after grace (SIGKILL), and returns
+    // once no member is left. The child is reaped either way.
     void terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 
 private:
-    // Sends the signal to the child's process group, or to the child alone without one.
-    void signalGroup(int signal);
+    // Reaps the child and any orphans of its group that came back to this process; true when no
+    // member of the group is left.
+    bool groupGone();
+    // Waits up to limit for the group to empty; whether it did.
+    bool waitGroupGone(std::chrono::milliseconds limit);
 
     pid_t pid = -1;
+    // The child's process group: its process id, kept after the child is reaped while other
+    // members may be left.
+    pid_t group = -1;
     int status = -1;
 };
 

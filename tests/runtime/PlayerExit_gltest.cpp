@@ -60,7 +60,7 @@ TEST(PlayerExit, ProductionModeEndsAtTheDurationPastAShorterSoundtrack) {
     script["music"] = music;
     const auto start = std::chrono::steady_clock::now();
     auto player = startPlayer(dir, script);
-    ASSERT_TRUE(player->waitFor(60s)) << "still running after 60 s\n" << output(dir);
+    ASSERT_TRUE(player->waitFor(180s)) << "still running after 180 s\n" << output(dir);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(player->exitCode(), 0) << output(dir);
     EXPECT_EQ(output(dir).find("failed, force nosound"), std::string::npos) << output(dir);
@@ -91,7 +91,7 @@ TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
                                   c.wholeGroup);
 
         // Frames are flowing once the encoder has written some of the file.
-        const auto until = std::chrono::steady_clock::now() + 60s;
+        const auto until = std::chrono::steady_clock::now() + 180s;
         while (sizeOf(dir.file("out.mkv")) < 20000 && std::chrono::steady_clock::now() < until &&
                player->running())
             std::this_thread::sleep_for(50ms);
@@ -99,7 +99,7 @@ TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
         ASSERT_GE(sizeOf(dir.file("out.mkv")), 20000u) << output(dir);
 
         kill(c.wholeGroup ? -player->id() : player->id(), c.signal);
-        ASSERT_TRUE(player->waitFor(20s)) << "still running 20 s after the signal";
+        ASSERT_TRUE(player->waitFor(60s)) << "still running 60 s after the signal";
         EXPECT_EQ(player->exitCode(), 0) << output(dir);
         EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the FIFO folder was left behind";
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -183,11 +184,15 @@ TEST_F(SetupDialogTest, ClosingTheDialogCancels) {
         sendEvent(display, w, False, NoEventMask, &event);
         flush(display);
     });
+    testing::internal::CaptureStderr();
     bool accepted = window.setup(16.0 / 9.0, false, {0, 0}, true, true, false, 1.0f);
+    const std::string errors = testing::internal::GetCapturedStderr();
     done = true;
     viewer.join();
     EXPECT_FALSE(accepted);
     EXPECT_EQ(window.width, 0); // nothing stored
+    // The run ends with exit code 1: it says why.
+    EXPECT_NE(errors.find("setup: the dialog was closed"), std::string::npos) << errors;
 }
 
 TEST_F(SetupDialogTest, PressingRunStoresTheCurrentModeAndHighestRate) {

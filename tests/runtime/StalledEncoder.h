@@ -1,13 +1,17 @@
 #pragma once
 
-// An encoder stand-in that stops reading after the stream's header and never ends by itself,
-// and a look at whether any process of its group is still running.
+// Encoder stand-ins (one that stops reading after the stream's header and never ends by itself,
+// one that reads with long pauses and takes its time to finish), and a look at whether any
+// process of its group is still running.
 #include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,12 +32,37 @@ inline std::string writeStalledEncoder(const TempDir& dir) {
                            "sleep 1000 >/dev/null 2>&1\n");
 }
 
-// The process id the stalled encoder wrote once it had read the header; 0 before.
-inline pid_t stalledEncoderPid(const std::string& encoderPath) {
-    std::ifstream in(encoderPath + ".pid");
-    pid_t pid = 0;
-    in >> pid;
-    return pid;
+// Writes its process id next to itself (<path>.pid), then reads up to 256 KiB every 1.5 s into
+// <outFile>.part; 3 s after the end of its input it renames that to the output file and ends
+// with 0: an encoder that stands still longer than a second between reads and needs time after
+// its input. The output file appears only when it has finished. Its path.
+inline std::string writePausingEncoder(const TempDir& dir) {
+    return writeExecutable(
+        dir, "pausing-encoder.sh",
+        "#!/bin/sh\n"
+        "for a; do out=$a; done\n"
+        "exec 3<\"$2\"\n"
+        "echo $$ > \"$0.pid.part\"\n"
+        "mv \"$0.pid.part\" \"$0.pid\"\n"
+        "while :; do\n"
+        "  n=$(dd bs=262144 count=1 <&3 2>/dev/null | tee -a \"$out.part\" | wc -c)\n"
+        "  [ \"$n\" -eq 0 ] && break\n"
+        "  sleep 1.5\n"
+        "done\n"
+        "sleep 3\n"
+        "mv \"$out.part\" \"$out\"\n");
+}
+
+// The process id a stand-in wrote (the stalled encoder once it had read the header); 0 before.
+inline pid_t writtenPid(const std::string& encoderPath) {
+    // Plain POSIX reads: a stream's read error would throw out of a test's wait.
+    const int fd = open((encoderPath + ".pid").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[32] = {};
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    return n > 0 ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
 }
 
 // Whether a process of the group is running; zombies do not count, since an orphan may wait
@@ -43,8 +72,16 @@ inline bool processGroupRunning(pid_t group) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
             continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Plain POSIX reads: a process that ends meanwhile makes a stream's read throw.
+        const int fd = open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buffer[512] = {};
+        const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+        close(fd);
+        if (n <= 0)
+            continue;
+        const std::string stat(buffer, static_cast<std::size_t>(n));
         // "pid (command) state ppid pgrp ...": the command may hold spaces and parentheses.
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos)

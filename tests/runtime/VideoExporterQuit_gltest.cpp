@@ -1,6 +1,7 @@
-// A quit request while the exporter waits for its encoder: one that has stopped reading is given
-// up within a second, ended with what it started, and its FIFO folder removed; one that is only
-// slow is still waited for, so its video is complete.
+// How the exporter waits for its encoder: however slow, an encoder is waited for, so its video is
+// complete; the export is given up, the encoder ended with what it started and the FIFO folder
+// removed, when the viewer gives it up (also while the encoder finishes after the end of its
+// input) or when the encoder has taken nothing for the stall time-out while data waits.
 #include "runtime/VideoExporter.h"
 
 #include "tests/runtime/PlayerFiles.h"
@@ -37,6 +38,18 @@ std::string writeSlowEncoder(const TempDir& dir) {
         "done\n");
 }
 
+// Reads its whole input into the output file, writes its process id next to itself
+// (<path>.pid), then never ends: an encoder that holds the end of the export.
+std::string writeHangingEncoder(const TempDir& dir) {
+    return testsupport::writeExecutable(dir, "hanging-encoder.sh",
+                                        "#!/bin/sh\n"
+                                        "for a; do out=$a; done\n"
+                                        "cat <\"$2\" >\"$out\"\n"
+                                        "echo $$ > \"$0.pid.part\"\n"
+                                        "mv \"$0.pid.part\" \"$0.pid\"\n"
+                                        "sleep 1000 >/dev/null 2>&1\n");
+}
+
 // Points TMPDIR, where the FIFO's folder is made, at a folder of the test for its lifetime.
 class TmpDirOverride {
 public:
@@ -62,8 +75,8 @@ private:
 
 using VideoExporterQuit = GlTest;
 
-TEST_F(VideoExporterQuit, StoppedEncoderIsGivenUpButASlowOneIsWaitedFor) {
-    // 230 KB a frame: the 1 MiB pipe and the frames in flight are full after a few frames.
+TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
+    // 230 KB a frame: the pipe and the frames in flight are full after a few frames.
     const int width = 320, height = 240, frames = 16;
     const std::size_t frameChunks = 16 + width * height * 3 + 1470 * 4;
     GLuint texture = 0, framebuffer = 0;
@@ -73,31 +86,53 @@ TEST_F(VideoExporterQuit, StoppedEncoderIsGivenUpButASlowOneIsWaitedFor) {
     glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
 
+    enum class Encoder { Stalled, Slow, Hanging };
+    // The viewer gives the export up once the encoder has written its process id (the stalled
+    // one after the header, the hanging one after all its input), or only asks for the video to
+    // be finished.
+    enum class Quit { Finish, GiveUp };
     struct Case {
         const char* what;
-        bool stalls;
+        Encoder encoder;
+        Quit quit;
+        std::chrono::milliseconds stallTimeout;
+        bool completes;
     };
-    for (const Case c : {Case{"stopped reading", true}, Case{"slow", false}}) {
+    const Case cases[] = {
+        {"stopped reading, given up by the viewer", Encoder::Stalled, Quit::GiveUp, 30s, false},
+        {"stopped reading, nothing taken for the stall time-out", Encoder::Stalled, Quit::Finish,
+         2s, false},
+        {"slow", Encoder::Slow, Quit::Finish, 30s, true},
+        {"never ending after its input, given up by the viewer", Encoder::Hanging, Quit::GiveUp,
+         30s, false},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::filesystem::path tmp = dir.path() / "tmp";
         std::filesystem::create_directory(tmp);
         TmpDirOverride tmpDir(tmp.string());
-        const std::string encoder =
-            c.stalls ? testsupport::writeStalledEncoder(dir) : writeSlowEncoder(dir);
+        const std::string encoder = c.encoder == Encoder::Stalled
+                                        ? testsupport::writeStalledEncoder(dir)
+                                    : c.encoder == Encoder::Slow ? writeSlowEncoder(dir)
+                                                                 : writeHangingEncoder(dir);
         const std::string out = dir.file("out.avi");
 
         VideoExporter exporter;
+        exporter.setStallTimeout(c.stallTimeout);
         // The viewer asked to quit before the first frame.
-        exporter.setQuitCheck([] { return true; });
+        exporter.setQuitCheck([&] {
+            const bool giveUp = c.quit == Quit::GiveUp && testsupport::writtenPid(encoder) != 0;
+            return giveUp ? VideoExporter::Quit::GiveUp : VideoExporter::Quit::Finish;
+        });
         ASSERT_TRUE(
             exporter.open(encoder.c_str(), "", out.c_str(), true, width, height, 30, 44100));
-        // Without a way out the export would wait for the stopped encoder for good: end its group
-        // late, which fails the writes, so that the test fails on its bound instead of hanging.
+        // Without a way out the export would wait for the encoder for good: end its group late,
+        // which ends the wait, so that the test fails on its bound instead of hanging.
         std::promise<void> finished;
         auto lateKill = std::async(std::launch::async, [&, f = finished.get_future()] {
-            if (f.wait_for(15s) == std::future_status::timeout && c.stalls)
-                if (const pid_t pid = testsupport::stalledEncoderPid(encoder))
+            if (f.wait_for(40s) == std::future_status::timeout && !c.completes)
+                if (const pid_t pid = testsupport::writtenPid(encoder))
                     kill(-pid, SIGKILL);
         });
         const auto start = std::chrono::steady_clock::now();
@@ -108,16 +143,18 @@ TEST_F(VideoExporterQuit, StoppedEncoderIsGivenUpButASlowOneIsWaitedFor) {
         finished.set_value();
 
         EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the FIFO folder was left behind";
-        if (c.stalls) {
-            EXPECT_FALSE(exporter.completed());
-            EXPECT_LT(took, 5s);
-            const pid_t pid = testsupport::stalledEncoderPid(encoder);
-            ASSERT_NE(pid, 0) << "the encoder did not read the header";
-            EXPECT_FALSE(testsupport::processGroupRunning(pid)) << "the encoder was left running";
-        } else {
-            EXPECT_TRUE(exporter.completed());
+        EXPECT_EQ(exporter.completed(), c.completes);
+        if (c.completes) {
             EXPECT_EQ(std::filesystem::file_size(out), 348 + frames * frameChunks);
             EXPECT_GT(took, 2s) << "the encoder was not slower than the frames";
+        } else {
+            EXPECT_LT(took, 30s);
+            if (c.quit == Quit::Finish) {
+                EXPECT_GE(took, c.stallTimeout) << "given up before the stall time-out";
+            }
+            const pid_t pid = testsupport::writtenPid(encoder);
+            ASSERT_NE(pid, 0) << "the encoder did not read its input";
+            EXPECT_FALSE(testsupport::processGroupRunning(pid)) << "the encoder was left running";
         }
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

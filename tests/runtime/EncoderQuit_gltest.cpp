@@ -1,0 +1,295 @@
+// The player exporting at a window while the viewer quits. The first quit request (ESC or a
+// signal) ends rendering and the player waits for the encoder to finish the video, however slowly
+// it reads and however long it needs after its input; a second gives the export up at once, as
+// 30 s in which the encoder takes nothing do: exit code 1 with the reason, the encoder ended and
+// the FIFO folder removed.
+#include "tests/runtime/PlayerWindow.h"
+#include "tests/runtime/StalledEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using testsupport::Shot;
+using testsupport::waitUntil;
+
+enum class Quit { Escape, Sigterm };
+// Where the frame loop is: standing in the wait for the encoder, or still turning.
+enum class Loop { Waiting, Playing };
+
+// The frames of an AVI stream that holds nothing but whole chunks, a "00db" and a "01wb" for
+// each frame, up to its last byte; -1 for any other stream.
+int wholeStreamFrames(const std::string& avi) {
+    const std::size_t movi = avi.find("movi");
+    if (movi == std::string::npos)
+        return -1;
+    std::size_t at = movi + 4;
+    int frames = 0;
+    for (bool video = true; at < avi.size(); video = !video) {
+        if (at + 8 > avi.size() || avi.compare(at, 4, video ? "00db" : "01wb") != 0)
+            return -1;
+        std::uint32_t size = 0;
+        std::memcpy(&size, avi.data() + at + 4, 4);
+        at += 8 + size;
+        frames += video ? 1 : 0;
+    }
+    return at == avi.size() && avi.size() > movi + 4 ? frames : -1;
+}
+
+class EncoderQuit : public testsupport::PlayerWindowTest {
+protected:
+    // A run that failed may leave an encoder waiting; nothing else would ever end it.
+    void TearDown() override {
+        if (encoderPid > 0 && testsupport::processGroupRunning(encoderPid))
+            kill(-encoderPid, SIGKILL);
+    }
+
+    // Starts an export of `width` pixels across into `encoder`, which writes its process id, and
+    // waits for that; the FIFO folder is made in tmp().
+    void startExport(const std::string& encoder, int width) {
+        std::filesystem::create_directories(tmp());
+        nlohmann::json script = testsupport::sessionScript(width, width * 9 / 16, "quit test");
+        testsupport::exportVideo(script, 30, encoder, "", out());
+        launch(script, {}, {"TMPDIR=" + tmp().string()});
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitUntil([&] { return testsupport::writtenPid(encoder) != 0; }, 120s))
+            << output();
+        encoderPid = testsupport::writtenPid(encoder);
+    }
+
+    // Asks the player to quit; true when the request went out.
+    bool quit(Quit how) {
+        if (how == Quit::Sigterm)
+            return kill(player->id(), SIGTERM) == 0;
+        // A 10 ms tap, far shorter than a look at the window: the press is taken from its event.
+        return xdotool("windowfocus --sync " + std::to_string(window) +
+                       " keydown Escape sleep 0.01 keyup Escape");
+    }
+
+    // Waits up to `limit` for the player to end; how long it took, or nothing.
+    std::optional<std::chrono::steady_clock::duration> endsWithin(std::chrono::seconds limit) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!player->waitFor(limit))
+            return std::nullopt;
+        return std::chrono::steady_clock::now() - start;
+    }
+
+    // What a given-up export leaves: exit code 1 with the reason, no encoder, no FIFO folder.
+    void expectGivenUp() {
+        EXPECT_EQ(player->exitCode(), 1) << output();
+        EXPECT_NE(output().find("error: the encoder did not finish the video"), std::string::npos)
+            << output();
+        EXPECT_FALSE(testsupport::processGroupRunning(encoderPid))
+            << "the encoder was left running";
+        EXPECT_TRUE(std::filesystem::is_empty(tmp())) << "the FIFO folder was left behind";
+    }
+
+    // Waits until the frame loop is where `state` says: the timeline's clock moves the picture
+    // every frame, so a picture still for a second means the loop waits.
+    bool loopIs(Loop state) {
+        Shot still = shot();
+        auto stillSince = std::chrono::steady_clock::now();
+        // The window stands still while the parts load: the loop waits only once it has played.
+        bool played = false;
+        return waitUntil(
+            [&] {
+                const Shot next = shot();
+                if (next.pixels.empty() || next.pixels != still.pixels) {
+                    const bool moved = !next.pixels.empty() && !still.pixels.empty();
+                    if (state == Loop::Playing && moved)
+                        return true;
+                    played = played || moved;
+                    still = next;
+                    stillSince = std::chrono::steady_clock::now();
+                }
+                // A slow turn may also stand still for a while: the wait stands for good.
+                return state == Loop::Waiting && played &&
+                       std::chrono::steady_clock::now() - stillSince >= 3s;
+            },
+            120s);
+    }
+
+    bool saysItWaits() {
+        return output().find("waiting for the encoder to finish") != std::string::npos;
+    }
+
+    std::filesystem::path tmp() const { return dir.path() / "tmp"; }
+    std::string out() const { return dir.file("out.avi"); }
+
+    pid_t encoderPid = 0;
+};
+
+} // namespace
+
+// An encoder that has stopped reading: the first request leaves the player waiting for it, the
+// second gives it up at once; without a second, the stall rule does after 30 s.
+TEST_F(EncoderQuit, StalledEncoderIsGivenUpAtTheSecondRequestOrAfterTheStall) {
+    struct Case {
+        const char* what;
+        std::vector<Quit> quits;
+        // Where the frame loop is at the first request: waiting for the encoder, or still
+        // turning while the pipe's buffer takes the frames (small ones, so that it takes many),
+        // when closing the export meets the stalled encoder.
+        Loop loop;
+    };
+    const Case cases[] = {
+        {"SIGTERM twice", {Quit::Sigterm, Quit::Sigterm}, Loop::Waiting},
+        {"ESC twice", {Quit::Escape, Quit::Escape}, Loop::Waiting},
+        {"ESC twice, the first while playing", {Quit::Escape, Quit::Escape}, Loop::Playing},
+        {"ESC, then SIGTERM", {Quit::Escape, Quit::Sigterm}, Loop::Waiting},
+        {"SIGTERM once: the stall", {Quit::Sigterm}, Loop::Waiting},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir.path() / "tmp");
+        const std::string encoder = testsupport::writeStalledEncoder(dir);
+        std::filesystem::remove(encoder + ".pid");
+        ASSERT_NO_FATAL_FAILURE(startExport(encoder, c.loop == Loop::Waiting ? 320 : 64));
+        EXPECT_TRUE(loopIs(c.loop))
+            << (c.loop == Loop::Waiting ? "the player never waited for the encoder"
+                                        : "the player never played");
+
+        ASSERT_TRUE(quit(c.quits[0]));
+        // The encoder takes nothing, so nothing can end the wait but a request or the stall.
+        EXPECT_TRUE(waitUntil([&] { return saysItWaits(); }, 60s)) << output();
+        std::this_thread::sleep_for(1s);
+        EXPECT_FALSE(player->waitFor(0ms)) << "the first request gave the encoder up\n" << output();
+        if (c.quits.size() > 1) {
+            ASSERT_TRUE(quit(c.quits[1]));
+            const auto took = endsWithin(60s);
+            ASSERT_TRUE(took) << "still running 60 s after the second request\n" << output();
+            // Well before the stall rule, 30 s after the first request, could have ended it.
+            EXPECT_LT(*took, 20s);
+            std::printf("ended %lld ms after the second request\n",
+                        static_cast<long long>(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(*took).count()));
+        } else {
+            ASSERT_TRUE(endsWithin(180s)) << "the stall did not end the export\n" << output();
+        }
+        expectGivenUp();
+        TearDown();
+    }
+}
+
+// An encoder that reads with pauses longer than a second and needs seconds after its input: a
+// single request lets it finish a whole stream (exit code 0); a second gives it up at once.
+TEST_F(EncoderQuit, PausingEncoderFinishesAfterOneRequest) {
+    struct Case {
+        const char* what;
+        std::vector<Quit> quits;
+    };
+    const Case cases[] = {
+        {"ESC", {Quit::Escape}},
+        {"SIGTERM", {Quit::Sigterm}},
+        {"ESC twice", {Quit::Escape, Quit::Escape}},
+        {"SIGTERM twice", {Quit::Sigterm, Quit::Sigterm}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir.path() / "tmp");
+        std::filesystem::remove(out());
+        std::filesystem::remove(out() + ".part");
+        const std::string encoder = testsupport::writePausingEncoder(dir);
+        std::filesystem::remove(encoder + ".pid");
+        ASSERT_NO_FATAL_FAILURE(startExport(encoder, 64));
+        // Frames flow once the encoder has taken a second piece.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                std::error_code ec;
+                return std::filesystem::file_size(out() + ".part", ec) > 262144 && !ec;
+            },
+            120s))
+            << output();
+
+        ASSERT_TRUE(quit(c.quits[0]));
+        if (c.quits.size() > 1) {
+            std::this_thread::sleep_for(500ms);
+            ASSERT_TRUE(quit(c.quits[1]));
+            const auto took = endsWithin(60s);
+            ASSERT_TRUE(took) << "still running 60 s after the second request\n" << output();
+            EXPECT_LT(*took, 20s);
+            std::printf("ended %lld ms after the second request\n",
+                        static_cast<long long>(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(*took).count()));
+            expectGivenUp();
+        } else {
+            // The pipe's buffer holds up to 2 MiB: about 12 s of reading, then 3 s to finish.
+            ASSERT_TRUE(endsWithin(180s)) << "still running 180 s after the request\n" << output();
+            EXPECT_EQ(player->exitCode(), 0) << output();
+            EXPECT_EQ(output().find("error"), std::string::npos) << output();
+            EXPECT_NE(output().find("waiting for the encoder to finish"), std::string::npos)
+                << output();
+            // The file appears when the encoder has finished: the player waited for it.
+            EXPECT_GT(wholeStreamFrames(testsupport::slurp(out())), 0)
+                << "not a whole stream: " << std::filesystem::exists(out());
+            EXPECT_FALSE(testsupport::processGroupRunning(encoderPid));
+            EXPECT_TRUE(std::filesystem::is_empty(tmp())) << "the FIFO folder was left behind";
+        }
+        TearDown();
+    }
+}
+
+// ESC typed into a debug-interface text field leaves the field; also while the frame loop
+// stands in the wait for the encoder, it is no quit request.
+TEST_F(EncoderQuit, EscapeInATextFieldIsNoQuitRequest) {
+    // Reads everything until <path>.stop exists, then nothing more.
+    const std::string encoder =
+        testsupport::writeExecutable(dir, "gated-encoder.sh",
+                                     "#!/bin/sh\n"
+                                     "exec 3<\"$2\"\n"
+                                     "echo $$ > \"$0.pid.part\"\n"
+                                     "mv \"$0.pid.part\" \"$0.pid\"\n"
+                                     "while [ ! -e \"$0.stop\" ]; do\n"
+                                     "  dd bs=1048576 count=1 <&3 >/dev/null 2>&1\n"
+                                     "done\n"
+                                     "sleep 1000 >/dev/null 2>&1\n");
+    ASSERT_NO_FATAL_FAILURE(startExport(encoder, 640));
+
+    // The timeline window's "duration" field, at the bottom of the 640x360 window: once it has
+    // the keyboard, its text is shown selected.
+    auto field = [&] {
+        const Shot s = shot();
+        std::vector<std::uint32_t> pixels;
+        for (int y = 335; y < 350 && y < s.height; ++y)
+            for (int x = 10; x < 300 && x < s.width; ++x)
+                pixels.push_back(s.at(x, y));
+        return pixels;
+    };
+    const auto idle = field();
+    ASSERT_TRUE(waitUntil(
+        [&] { return click(100, 342) && waitUntil([&] { return field() != idle; }, 5s); }, 60s))
+        << "the field never took the keyboard\n"
+        << output();
+
+    // The encoder stops reading: the frame loop comes to stand in the wait for it.
+    std::ofstream(encoder + ".stop").put('\n');
+    ASSERT_TRUE(loopIs(Loop::Waiting)) << "the player never waited for the encoder";
+    // Held, as a viewer presses it, over several looks at the window.
+    ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(window) +
+                        " keydown Escape sleep 0.3 keyup Escape"));
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(player->waitFor(0ms)) << "ESC in the text field ended the export\n" << output();
+    EXPECT_EQ(output().find("waiting for the encoder to finish"), std::string::npos) << output();
+
+    // Two signals still give it up.
+    kill(player->id(), SIGTERM);
+    std::this_thread::sleep_for(500ms);
+    kill(player->id(), SIGTERM);
+    ASSERT_TRUE(endsWithin(60s)) << output();
+    expectGivenUp();
+}

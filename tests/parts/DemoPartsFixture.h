@@ -123,6 +123,15 @@ protected:
         return sum / static_cast<double>(a.size());
     }
 
+    // Pixels of two RGBA pictures whose colour differs at all.
+    static int differingPixels(const std::vector<unsigned char>& a,
+                               const std::vector<unsigned char>& b) {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+            n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+        return n;
+    }
+
     static inline std::unique_ptr<Framebuffer> output;
 
 private:

@@ -74,14 +74,6 @@ protected:
         return picture;
     }
 
-    static int differingPixels(const std::vector<unsigned char>& a,
-                               const std::vector<unsigned char>& b) {
-        int n = 0;
-        for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
-            n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
-        return n;
-    }
-
     static inline std::map<std::string, std::unique_ptr<Part>> parts;
 };
 

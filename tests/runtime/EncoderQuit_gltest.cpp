@@ -89,6 +89,18 @@ protected:
         return std::chrono::steady_clock::now() - start;
     }
 
+    // A second request ends the player, well before the stall rule (30 s after the first
+    // request) could have; how long it took is printed.
+    void secondRequestEnds(Quit how) {
+        ASSERT_TRUE(quit(how));
+        const auto took = endsWithin(60s);
+        ASSERT_TRUE(took) << "still running 60 s after the second request\n" << output();
+        EXPECT_LT(*took, 20s);
+        std::printf("ended %lld ms after the second request\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(*took).count()));
+    }
+
     // What a given-up export leaves: exit code 1 with the reason, no encoder, no FIFO folder.
     void expectGivenUp() {
         EXPECT_EQ(player->exitCode(), 1) << output();
@@ -170,14 +182,7 @@ TEST_F(EncoderQuit, StalledEncoderIsGivenUpAtTheSecondRequestOrAfterTheStall) {
         std::this_thread::sleep_for(1s);
         EXPECT_FALSE(player->waitFor(0ms)) << "the first request gave the encoder up\n" << output();
         if (c.quits.size() > 1) {
-            ASSERT_TRUE(quit(c.quits[1]));
-            const auto took = endsWithin(60s);
-            ASSERT_TRUE(took) << "still running 60 s after the second request\n" << output();
-            // Well before the stall rule, 30 s after the first request, could have ended it.
-            EXPECT_LT(*took, 20s);
-            std::printf("ended %lld ms after the second request\n",
-                        static_cast<long long>(
-                            std::chrono::duration_cast<std::chrono::milliseconds>(*took).count()));
+            ASSERT_NO_FATAL_FAILURE(secondRequestEnds(c.quits[1]));
         } else {
             ASSERT_TRUE(endsWithin(180s)) << "the stall did not end the export\n" << output();
         }
@@ -219,13 +224,7 @@ TEST_F(EncoderQuit, PausingEncoderFinishesAfterOneRequest) {
         ASSERT_TRUE(quit(c.quits[0]));
         if (c.quits.size() > 1) {
             std::this_thread::sleep_for(500ms);
-            ASSERT_TRUE(quit(c.quits[1]));
-            const auto took = endsWithin(60s);
-            ASSERT_TRUE(took) << "still running 60 s after the second request\n" << output();
-            EXPECT_LT(*took, 20s);
-            std::printf("ended %lld ms after the second request\n",
-                        static_cast<long long>(
-                            std::chrono::duration_cast<std::chrono::milliseconds>(*took).count()));
+            ASSERT_NO_FATAL_FAILURE(secondRequestEnds(c.quits[1]));
             expectGivenUp();
         } else {
             // The pipe's buffer holds up to 2 MiB: about 12 s of reading, then 3 s to finish.

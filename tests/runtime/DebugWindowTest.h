@@ -57,7 +57,7 @@ protected:
         };
         for (int i = 0; i < n; ++i) {
             const auto before = timeText(shot());
-            if (!waitUntil([&] { return timeText(shot()) != before; }, 20s))
+            if (!waitUntil([&] { return timeText(shot()) != before; }, 80s))
                 return false;
         }
         return true;
@@ -67,7 +67,7 @@ protected:
     // A click, then a wait until `done` holds.
     bool clickUntil(int x, int y, const std::function<bool()>& done) {
         using namespace std::chrono_literals;
-        return click(x, y) && waitUntil(done, 20s) && turnsPass(1);
+        return click(x, y) && waitUntil(done, 80s) && turnsPass(1);
     }
 };
 

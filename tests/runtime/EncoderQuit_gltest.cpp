@@ -67,7 +67,7 @@ protected:
         launch(script, {}, {"TMPDIR=" + tmp().string()});
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(waitUntil([&] { return testsupport::writtenPid(encoder) != 0; }, 120s))
+        ASSERT_TRUE(waitUntil([&] { return testsupport::writtenPid(encoder) != 0; }, 480s))
             << output();
         encoderPid = testsupport::writtenPid(encoder);
     }
@@ -133,7 +133,7 @@ protected:
                 return state == Loop::Waiting && played &&
                        std::chrono::steady_clock::now() - stillSince >= 3s;
             },
-            120s);
+            480s);
     }
 
     bool saysItWaits() {
@@ -178,7 +178,7 @@ TEST_F(EncoderQuit, StalledEncoderIsGivenUpAtTheSecondRequestOrAfterTheStall) {
 
         ASSERT_TRUE(quit(c.quits[0]));
         // The encoder takes nothing, so nothing can end the wait but a request or the stall.
-        EXPECT_TRUE(waitUntil([&] { return saysItWaits(); }, 60s)) << output();
+        EXPECT_TRUE(waitUntil([&] { return saysItWaits(); }, 240s)) << output();
         std::this_thread::sleep_for(1s);
         EXPECT_FALSE(player->waitFor(0ms)) << "the first request gave the encoder up\n" << output();
         if (c.quits.size() > 1) {
@@ -218,7 +218,7 @@ TEST_F(EncoderQuit, PausingEncoderFinishesAfterOneRequest) {
                 std::error_code ec;
                 return std::filesystem::file_size(out() + ".part", ec) > 262144 && !ec;
             },
-            120s))
+            480s))
             << output();
 
         ASSERT_TRUE(quit(c.quits[0]));
@@ -271,7 +271,7 @@ TEST_F(EncoderQuit, EscapeInATextFieldIsNoQuitRequest) {
     };
     const auto idle = field();
     ASSERT_TRUE(waitUntil(
-        [&] { return click(100, 342) && waitUntil([&] { return field() != idle; }, 5s); }, 60s))
+        [&] { return click(100, 342) && waitUntil([&] { return field() != idle; }, 20s); }, 240s))
         << "the field never took the keyboard\n"
         << output();
 

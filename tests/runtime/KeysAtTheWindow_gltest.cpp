@@ -38,7 +38,7 @@ protected:
 } // namespace
 
 TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
-    ASSERT_TRUE(waitUntil([&] { return shot().width == kWidth; }, 60s)) << output();
+    ASSERT_TRUE(waitUntil([&] { return shot().width == kWidth; }, 240s)) << output();
     // The window is there while the parts load, slowly on a loaded machine: the frame loop
     // turns before the taps are counted on.
     ASSERT_TRUE(turnsPass(2)) << output();
@@ -47,13 +47,13 @@ TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
     for (int i = 0; i < 4; ++i) {
         const bool shownBefore = debugViewShown();
         ASSERT_TRUE(tap("F11"));
-        ASSERT_TRUE(waitUntil([&] { return debugViewShown() != shownBefore; }, 10s))
+        ASSERT_TRUE(waitUntil([&] { return debugViewShown() != shownBefore; }, 40s))
             << "F11 tap " << i + 1 << " was lost\n"
             << output();
     }
     ASSERT_FALSE(debugViewShown());
     ASSERT_TRUE(tap("F11"));
-    ASSERT_TRUE(waitUntil([&] { return debugViewShown(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return debugViewShown(); }, 40s));
 
     // The resource tree's "subgroups" tab, the part "metaballs", its "postfx stages" tab, the
     // stage "raymarcher", its "fragment shader" and the editor of that shader. ImGui's default
@@ -62,7 +62,7 @@ TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
     constexpr int d = 23;
     ASSERT_TRUE(tap("F10"));
     ASSERT_TRUE(
-        waitUntil([&] { return countIn(shot(), kActiveTab, 240, 38, 1040, 56) > 200; }, 10s))
+        waitUntil([&] { return countIn(shot(), kActiveTab, 240, 38, 1040, 56) > 200; }, 40s))
         << "F10 tap lost";
     ASSERT_TRUE(clickUntil(435, 47, [&] {
         return countIn(shot(), kText, 268, 160, 450, 330) > 300;
@@ -111,7 +111,7 @@ TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
         return at == std::string::npos ? std::string()
                                        : text.substr(at + 8, text.find('\n', at + 8) - at - 8);
     };
-    EXPECT_TRUE(waitUntil([&] { return typedLine() == "// typed fast done"; }, 20s))
+    EXPECT_TRUE(waitUntil([&] { return typedLine() == "// typed fast done"; }, 80s))
         << "saved: \"" << typedLine() << "\"";
     EXPECT_EQ(shaderFile().find("xyz"), std::string::npos);
     EXPECT_TRUE(shaderFile() != original);

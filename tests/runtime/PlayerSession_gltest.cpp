@@ -85,35 +85,35 @@ protected:
 } // namespace
 
 TEST_F(PlayerSession, TimelineAndDebugViewsTakeMouseAndKeys) {
-    ASSERT_TRUE(movesWithin(60s)) << "never played\n" << output();
+    ASSERT_TRUE(movesWithin(240s)) << "never played\n" << output();
     const Shot before = shot();
     ASSERT_EQ(before.width, kWidth);
     EXPECT_LT(sceneCount(before, kSliderGrab), 20) << "debug windows before F11";
     EXPECT_LT(sceneCount(before, kActiveTab), 20) << "resource tree before F10";
 
     ASSERT_TRUE(click(kStopX, kRowY));
-    EXPECT_TRUE(waitUntil([&] { return still(); }, 10s)) << "\"stop\" did not stop the clock";
+    EXPECT_TRUE(waitUntil([&] { return still(); }, 40s)) << "\"stop\" did not stop the clock";
     // Stopped, the debug view still shows the effector's and the post-processing panel's
     // sliders, and hiding it leaves no trace of them.
     EXPECT_TRUE(holdKeyUntil(
-        "F11", [&] { return sceneCount(shot(), kSliderGrab) > 300; }, 10s))
+        "F11", [&] { return sceneCount(shot(), kSliderGrab) > 300; }, 40s))
         << "no debug window after F11 while stopped";
     EXPECT_TRUE(holdKeyUntil(
-        "F11", [&] { return sceneCount(shot(), kSliderGrab) < 20; }, 10s))
+        "F11", [&] { return sceneCount(shot(), kSliderGrab) < 20; }, 40s))
         << "debug windows left on screen after F11 while stopped";
     ASSERT_TRUE(click(kStartX, kRowY));
-    EXPECT_TRUE(movesWithin(10s)) << "\"start\" did not play";
+    EXPECT_TRUE(movesWithin(40s)) << "\"start\" did not play";
 
     EXPECT_TRUE(holdKeyUntil(
-        "F11", [&] { return sceneCount(shot(), kSliderGrab) > 300; }, 10s))
+        "F11", [&] { return sceneCount(shot(), kSliderGrab) > 300; }, 40s))
         << "no debug window after F11";
     // The resource tree, with its tab bar.
     EXPECT_TRUE(holdKeyUntil(
-        "F10", [&] { return sceneCount(shot(), kActiveTab) > 300; }, 10s))
+        "F10", [&] { return sceneCount(shot(), kActiveTab) > 300; }, 40s))
         << "no resource tree after F10";
 
     ASSERT_TRUE(holdKeyUntil(
-        "Escape", [&] { return player->waitFor(0ms); }, 20s))
+        "Escape", [&] { return player->waitFor(0ms); }, 80s))
         << "ESC did not end the run";
     EXPECT_EQ(player->exitCode(), 0) << output();
 }

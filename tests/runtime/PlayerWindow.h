@@ -67,12 +67,12 @@ inline Shot parseXwd(const std::string& bytes) {
     return shot;
 }
 
-// Polls `done` every 100 ms until it holds or `limit` runs out; whether it held. Limits are
-// what an idle machine needs; the suite also runs under the sanitizers on loaded machines,
-// where a frame of the player takes several times as long, so each wait is given four times
-// its limit. A wait that holds returns at once, so the margin costs nothing.
+// Polls `done` every 100 ms until it holds or `limit` runs out; whether it held. The suite also
+// runs under the sanitizers on loaded machines, where a frame of the player takes several times
+// as long as on an idle one, so callers give bounds with that margin: a wait that holds returns
+// at once, so the margin costs nothing.
 inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + 4 * limit;
+    const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
         if (done())
             return true;

@@ -140,7 +140,7 @@ protected:
                 last = shot();
                 return last.width == w && last.height == h && done(last);
             },
-            20s);
+            80s);
         return last;
     }
     // Whether the scene changes within the time given, against a first picture.
@@ -176,7 +176,7 @@ protected:
                     last = row;
                     return same;
                 },
-                10s);
+                40s);
             if (last < 0 || last >= kFullHeight)
                 return false;
             title = last + 9;
@@ -188,14 +188,14 @@ protected:
 } // namespace
 
 TEST_F(ResizedWindowPicture, KeepsItsBrightnessTimelineAndStoppedPicture) {
-    ASSERT_TRUE(movesWithin(60s)) << "never played\n" << output();
+    ASSERT_TRUE(movesWithin(240s)) << "never played\n" << output();
     const int sceneRows = kSmallHeight * 3 / 5;
 
     // Shrunk while playing: the timeline comes back to the bottom with its controls on screen.
     ASSERT_TRUE(resize(kSmallWidth, kSmallHeight));
     ASSERT_TRUE(timelineAtBottom(shotUntil(kSmallWidth, kSmallHeight, timelineAtBottom)))
         << "the timeline is not at the bottom";
-    ASSERT_TRUE(movesWithin(10s)) << "stopped playing after the resize";
+    ASSERT_TRUE(movesWithin(40s)) << "stopped playing after the resize";
     const TimelineControls small(kSmallWidth, kSmallHeight);
     // Each click is seen taken before the next: at a low frame rate ImGui could take a release
     // and the next press between two frames for one long press.
@@ -209,12 +209,12 @@ TEST_F(ResizedWindowPicture, KeepsItsBrightnessTimelineAndStoppedPicture) {
             const Shot now = shot();
             return sliderReleased(now) && rowsDifference(stopped, now, 0, sceneRows) > 0;
         },
-        10s))
+        40s))
         << "the stopped picture did not move to the time chosen";
     // "still" draws the stopped frame at every turn, at whatever size the window has: the
     // frame drawn while small has the brightness of the same frame drawn at the full size.
     ASSERT_TRUE(click(small.still, small.row));
-    ASSERT_TRUE(waitUntil([&] { return stillTicked(shot()); }, 10s)) << "\"still\" not on screen";
+    ASSERT_TRUE(waitUntil([&] { return stillTicked(shot()); }, 40s)) << "\"still\" not on screen";
     const double drawnSmall = sceneBrightness(shot());
     ASSERT_TRUE(resize(kFullWidth, kFullHeight));
     const Shot drawnFull = shotUntil(kFullWidth, kFullHeight,
@@ -253,7 +253,7 @@ TEST_F(ResizedWindowPicture, KeepsItsBrightnessTimelineAndStoppedPicture) {
         << "pixels differ under the dragged timeline's path";
 
     ASSERT_TRUE(holdKeyUntil(
-        "Escape", [&] { return player->waitFor(0ms); }, 20s))
+        "Escape", [&] { return player->waitFor(0ms); }, 80s))
         << "ESC did not end the run";
     EXPECT_EQ(player->exitCode(), 0) << output();
 }

@@ -57,7 +57,7 @@ TEST_F(SetupDialogQuitSignal, ClosingTheDialogEndsWithAReason) {
                 click(469, 9);
             return player->waitFor(2s);
         },
-        60s))
+        240s))
         << "the dialog did not close\n"
         << output();
     EXPECT_EQ(player->exitCode(), 1) << output();

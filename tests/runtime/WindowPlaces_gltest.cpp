@@ -32,7 +32,7 @@ protected:
         // Long enough that the timeline, whose time shows the turns, never stops at the end.
         script["duration"] = 3600.0;
         ASSERT_NO_FATAL_FAILURE(launch(script));
-        ASSERT_TRUE(waitUntil([&] { return shot().width == kWidth; }, 60s)) << output();
+        ASSERT_TRUE(waitUntil([&] { return shot().width == kWidth; }, 240s)) << output();
         // The frame loop turns (the parts are loaded, slowly on a loaded machine) before a key
         // is held for it.
         bool turning = false;
@@ -40,10 +40,10 @@ protected:
             turning = turnsPass(1);
         ASSERT_TRUE(turning) << output();
         ASSERT_TRUE(holdKeyUntil(
-            "F11", [&] { return debugViewShown(); }, 30s));
+            "F11", [&] { return debugViewShown(); }, 120s));
         ASSERT_TRUE(holdKeyUntil(
             "F10", [&] { return countIn(shot(), kActiveTab, x, y + 28, x + 800, y + 46) > 200; },
-            30s))
+            120s))
             << "no root view at (" << x << ", " << y << ")";
     }
     // A click whose move, press and release reach the frame loop in turns of their own, then a
@@ -53,7 +53,7 @@ protected:
         const bool clicked = xdotool(to + std::to_string(x) + " " + std::to_string(y)) &&
                              turnsPass(1) && xdotool("mousedown 1") && turnsPass(1);
         xdotool("mouseup 1");
-        return clicked && waitUntil(done, 20s) && turnsPass(1);
+        return clicked && waitUntil(done, 80s) && turnsPass(1);
     }
     // Opens the view of the part "freedir" from the root view's "subgroups" tab: over the root
     // view, a step further down and right.
@@ -88,13 +88,13 @@ protected:
         auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
         bool done = xdotool(to + at(x, y) + " mousedown 1") && turnsPass(2) &&
                     xdotool(to + at(x + dx / 2, y + dy / 2)) && turnsPass(1) &&
-                    xdotool(to + at(x + dx, y + dy)) && waitUntil(moved, 20s);
+                    xdotool(to + at(x + dx, y + dy)) && waitUntil(moved, 80s);
         xdotool("mouseup 1");
         return done;
     }
     void quit() {
         ASSERT_TRUE(holdKeyUntil(
-            "Escape", [&] { return player->waitFor(0ms); }, 20s));
+            "Escape", [&] { return player->waitFor(0ms); }, 80s));
         EXPECT_EQ(player->exitCode(), 0) << output();
     }
     std::string ini() { return slurp((folder() / "imgui.ini").string()); }
@@ -112,7 +112,7 @@ protected:
 TEST_F(WindowPlaces, AMovedViewerComesBackAtItsPlace) {
     ASSERT_NO_FATAL_FAILURE(openViewer());
     // A new window: at ImGui's first place, (60, 60).
-    ASSERT_TRUE(waitUntil([&] { return titleAt(60, 60); }, 20s)) << "no texture viewer";
+    ASSERT_TRUE(waitUntil([&] { return titleAt(60, 60); }, 80s)) << "no texture viewer";
     // Dragged by its title bar to (400, 300).
     ASSERT_TRUE(drag(150, 69, 340, 240, [&] { return titleAt(400, 300); }))
         << "the viewer did not follow the mouse";
@@ -121,7 +121,7 @@ TEST_F(WindowPlaces, AMovedViewerComesBackAtItsPlace) {
     ASSERT_NE(viewerEntry().find("Pos=400,300"), std::string::npos) << first;
 
     ASSERT_NO_FATAL_FAILURE(openViewer());
-    EXPECT_TRUE(waitUntil([&] { return titleAt(400, 300); }, 20s))
+    EXPECT_TRUE(waitUntil([&] { return titleAt(400, 300); }, 80s))
         << "the viewer did not come back at (400, 300)";
     ASSERT_NO_FATAL_FAILURE(quit());
     EXPECT_EQ(ini().size(), first.size()) << ini();

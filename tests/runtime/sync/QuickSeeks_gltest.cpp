@@ -124,14 +124,14 @@ protected:
                 last = now;
                 return same;
             },
-            30s);
+            120s);
         return last;
     }
     // Seeks the paused player to a row alone and gives the picture drawn there, once it has
     // replaced the one before (each row sought here looks different from the one before it).
     Shot alone(std::uint32_t row, const Shot& before) {
         editor.send(setRow(row));
-        waitUntil([&] { return sceneDifference(before, shot()) != 0; }, 30s);
+        waitUntil([&] { return sceneDifference(before, shot()) != 0; }, 120s);
         return settled();
     }
 

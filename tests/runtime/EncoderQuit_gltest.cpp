@@ -108,7 +108,7 @@ protected:
             << output();
         EXPECT_FALSE(testsupport::processGroupRunning(encoderPid))
             << "the encoder was left running";
-        EXPECT_TRUE(std::filesystem::is_empty(tmp())) << "the FIFO folder was left behind";
+        EXPECT_FALSE(testsupport::fifoFolderLeft(tmp())) << "the FIFO folder was left behind";
     }
 
     // Waits until the frame loop is where `state` says: the timeline's clock moves the picture
@@ -237,7 +237,7 @@ TEST_F(EncoderQuit, PausingEncoderFinishesAfterOneRequest) {
             EXPECT_GT(wholeStreamFrames(testsupport::slurp(out())), 0)
                 << "not a whole stream: " << std::filesystem::exists(out());
             EXPECT_FALSE(testsupport::processGroupRunning(encoderPid));
-            EXPECT_TRUE(std::filesystem::is_empty(tmp())) << "the FIFO folder was left behind";
+            EXPECT_FALSE(testsupport::fifoFolderLeft(tmp())) << "the FIFO folder was left behind";
         }
         TearDown();
     }

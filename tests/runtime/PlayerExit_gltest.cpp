@@ -101,7 +101,7 @@ TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
         kill(c.wholeGroup ? -player->id() : player->id(), c.signal);
         ASSERT_TRUE(player->waitFor(60s)) << "still running 60 s after the signal";
         EXPECT_EQ(player->exitCode(), 0) << output(dir);
-        EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the FIFO folder was left behind";
+        EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
 
         const std::string probe = dir.file("probe.txt");
         const std::string command = "ffprobe -v error -count_frames -show_entries "

@@ -64,6 +64,15 @@ inline void exportVideo(nlohmann::json& script, int fps, const std::string& enco
 // Parameters of a lossless export through ffmpeg, quiet unless something goes wrong.
 inline const std::string losslessParams = "-loglevel error -c:v ffv1 -c:a pcm_s16le";
 
+// Whether `tmp` holds a folder that the exporter made for its FIFO. Other libraries of the
+// player may leave folders of their own there (PulseAudio's without XDG_RUNTIME_DIR).
+inline bool fifoFolderLeft(const std::filesystem::path& tmp) {
+    for (const auto& entry : std::filesystem::directory_iterator(tmp))
+        if (entry.path().filename().string().rfind("demoplayer-", 0) == 0)
+            return true;
+    return false;
+}
+
 // Writes a script that only its owner may run into `dir`; its path.
 inline std::string writeExecutable(const TempDir& dir, const std::string& name,
                                    const std::string& text) {

@@ -142,7 +142,7 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
         const auto took = std::chrono::steady_clock::now() - start;
         finished.set_value();
 
-        EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the FIFO folder was left behind";
+        EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
         EXPECT_EQ(exporter.completed(), c.completes);
         if (c.completes) {
             EXPECT_EQ(std::filesystem::file_size(out), 348 + frames * frameChunks);

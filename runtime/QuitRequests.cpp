@@ -13,16 +13,14 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 } // namespace
 
+// ESC is taken from the key events, not sampled: a tap released before anyone looks still
+// counts.
 QuitRequests::QuitRequests(GLFWwindow* window, std::function<bool()> escapeCounts)
-    : window(window), escapeCounts(std::move(escapeCounts)) {
-    previous = glfwSetKeyCallback(window, &QuitRequests::onKey);
-    watching = this;
-}
+    : window(window), escape(window, {GLFW_KEY_ESCAPE}, [counts = std::move(escapeCounts)](int) {
+          return !counts || counts();
+      }) {}
 
-QuitRequests::~QuitRequests() {
-    glfwSetKeyCallback(window, previous);
-    watching = nullptr;
-}
+QuitRequests::~QuitRequests() = default;
 
 void QuitRequests::add() {
     requests.fetch_add(1);
@@ -33,6 +31,7 @@ int QuitRequests::counted() {
 }
 
 int QuitRequests::count() {
+    requests.fetch_add(escape.takePresses(GLFW_KEY_ESCAPE));
     // The flag stays set once raised: taken once, it is cleared again.
     if (glfwWindowShouldClose(window)) {
         glfwSetWindowShouldClose(window, GLFW_FALSE);
@@ -44,14 +43,4 @@ int QuitRequests::count() {
 int QuitRequests::poll() {
     glfwPollEvents();
     return count();
-}
-
-// Taken from the key event, not sampled: a tap released before anyone looks still counts, once.
-void QuitRequests::onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
-    QuitRequests* self = watching;
-    if (self && self->window == window && key == GLFW_KEY_ESCAPE && action == GLFW_PRESS &&
-        (!self->escapeCounts || self->escapeCounts()))
-        add();
-    if (self && self->window == window && self->previous)
-        self->previous(window, key, scancode, action, mods);
 }

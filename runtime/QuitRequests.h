@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/KeyLatch.h"
+
 #include <functional>
 
 struct GLFWwindow;
@@ -11,8 +13,7 @@ struct GLFWwindow;
 class QuitRequests {
 public:
     // Watches `window`: each press of ESC that `escapeCounts`, asked at the moment of the press,
-    // lets through, and each close request. Installed in front of the window's key callback,
-    // which the destructor puts back. One at a time.
+    // lets through, and each close request.
     QuitRequests(GLFWwindow* window, std::function<bool()> escapeCounts);
     ~QuitRequests();
     QuitRequests(const QuitRequests&) = delete;
@@ -31,11 +32,6 @@ public:
     int poll();
 
 private:
-    using KeyCallback = void (*)(GLFWwindow*, int, int, int, int);
-    static void onKey(GLFWwindow* window, int key, int scancode, int action, int mods);
-
     GLFWwindow* window;
-    KeyCallback previous = nullptr;
-    std::function<bool()> escapeCounts;
-    static inline QuitRequests* watching = nullptr;
+    KeyLatch escape;
 };

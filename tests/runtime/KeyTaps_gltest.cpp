@@ -2,6 +2,7 @@
 // in the debug interface's text fields and for the frame loop's own keys.
 #include "runtime/ImguiContext.h"
 #include "runtime/KeyLatch.h"
+#include "runtime/QuitRequests.h"
 #include "tests/runtime/ImguiWindowTest.h"
 
 #define GLFW_INCLUDE_NONE
@@ -11,6 +12,7 @@
 
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -157,4 +159,66 @@ TEST_F(KeyTapsTest, LatchCountsEachTapOnceAndPassesEveryEventOn) {
     tap(GLFW_KEY_ESCAPE);
     EXPECT_TRUE(latch.takePress(GLFW_KEY_ESCAPE));
     EXPECT_FALSE(latch.takePress(GLFW_KEY_F10)) << "a key the latch does not watch";
+}
+
+TEST_F(KeyTapsTest, LatchesOfOneWindowEachTakeTheirKeysWhateverOrderTheyGoIn) {
+    const GLFWkeyfun before = glfwSetKeyCallback(window, nullptr);
+    glfwSetKeyCallback(window, before);
+    for (const bool firstGoesFirst : {true, false}) {
+        auto first = std::make_unique<KeyLatch>(window, std::vector<int>{GLFW_KEY_F11});
+        auto second = std::make_unique<KeyLatch>(window, std::vector<int>{GLFW_KEY_ESCAPE});
+        frames = 0;
+        text.clear();
+        frame();
+        frame();
+        tap(GLFW_KEY_F11);
+        tap(GLFW_KEY_ESCAPE);
+        tap(GLFW_KEY_ESCAPE);
+        EXPECT_TRUE(first->takePress(GLFW_KEY_F11));
+        EXPECT_FALSE(first->takePress(GLFW_KEY_ESCAPE)) << "a key of the other latch";
+        EXPECT_EQ(second->takePresses(GLFW_KEY_ESCAPE), 2);
+        EXPECT_EQ(second->takePresses(GLFW_KEY_ESCAPE), 0);
+
+        // Either may go first; the other goes on taking its keys and passing every event on.
+        (firstGoesFirst ? first : second).reset();
+        KeyLatch& left = first ? *first : *second;
+        const int kept = first ? GLFW_KEY_F11 : GLFW_KEY_ESCAPE;
+        tap(kept);
+        settle();
+        frames = 0;
+        frame();
+        frame();
+        type("on");
+        settle();
+        EXPECT_TRUE(left.takePress(kept)) << "first goes first: " << firstGoesFirst;
+        EXPECT_EQ(text, "on") << "first goes first: " << firstGoesFirst;
+        first.reset();
+        second.reset();
+        const GLFWkeyfun after = glfwSetKeyCallback(window, nullptr);
+        glfwSetKeyCallback(window, after);
+        EXPECT_EQ(after, before) << "the window's own callback was not put back";
+    }
+}
+
+TEST_F(KeyTapsTest, EscapeCountsAsAQuitRequestEachTimeButNotInATextField) {
+    QuitRequests quit(window, [this] { return !ui.isTypingText(); });
+    KeyLatch loopKeys(window, {GLFW_KEY_F11});
+    frame();
+    frame();
+    ASSERT_TRUE(ui.isTypingText());
+    const int before = quit.count();
+
+    // ESC in the field only leaves it.
+    tap(GLFW_KEY_ESCAPE);
+    EXPECT_EQ(quit.count(), before);
+    settle();
+    ASSERT_FALSE(ui.isTypingText());
+    // Two taps between two looks are two requests, and the frame loop's own latch still sees
+    // its key.
+    tap(GLFW_KEY_ESCAPE);
+    tap(GLFW_KEY_F11);
+    tap(GLFW_KEY_ESCAPE);
+    EXPECT_EQ(quit.count(), before + 2);
+    EXPECT_EQ(quit.count(), before + 2);
+    EXPECT_TRUE(loopKeys.takePress(GLFW_KEY_F11));
 }

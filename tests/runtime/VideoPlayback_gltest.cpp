@@ -82,8 +82,8 @@ protected:
 } // namespace
 
 // Every loop of the clip is a seek back in the video; the picture of the new position may come
-// a frame or two later, and until then the last one stays on screen. Before, the frame of each
-// loop showed a black video texture.
+// a frame or two later, and until then the last one stays on screen: a frame that showed the
+// video texture blank while the seek's pictures were decoded would be black here.
 TEST_F(VideoPlayback, ALoopingClipNeverShowsABlackPicture) {
     testsupport::TempDir tracks;
     testsupport::copySampleTracks(tracks);

@@ -333,7 +333,7 @@ TEST_F(AV1PlayerTimingTest, PlaybackAcrossJumpsKeepsAPictureAndShowsTheNewFrameO
                 std::this_thread::sleep_for(std::chrono::milliseconds(16));
             }
         };
-        // The first jump of each kind lands on a key frame, the second between two.
+        // Key frames every 10 frames: the first loop lands on one, the other jumps between two.
         struct Jump {
             const char* how;
             double before, after;
@@ -342,7 +342,7 @@ TEST_F(AV1PlayerTimingTest, PlaybackAcrossJumpsKeepsAPictureAndShowsTheNewFrameO
         const Jump jumps[] = {
             {"a loop back to the start", 1.0, 0.0, 0},
             {"a loop back between key frames", 1.5, 0.45, 13},
-            {"an entry 3 s further on", 0.9, 3.9, 117},
+            {"an entry 2.9 s further on", 1.0, 3.9, 117},
             {"an entry back into the first second", 4.4, 0.7, 21},
         };
         for (const Jump& j : jumps) {

@@ -4,7 +4,10 @@
 //   export (which keeps time with GLFW when there is no music) renders the same frames, at the
 //   same demo times, as an export run on its fixed-step clock;
 // - at exit it writes "frames seconds" to FRAME_CLOCK_REPORT: the number of swaps and the time
-//   from the first swap to the end of the process (so the export's close is counted too).
+//   from the first swap to the end of the process (so the export's close is counted too);
+// - with FRAME_CLOCK_LOG it writes one line a swapped frame there: the steady clock at the swap
+//   and the first GLFW time the frame read (the debug interface reads it first, at the start of
+//   the frame, just before the frame's own clock reading), both in seconds.
 #include <GLFW/glfw3.h>
 #include <dlfcn.h>
 
@@ -22,13 +25,20 @@ struct FrameClock {
     long swaps = 0;
     Clock::time_point firstSwap;
     const char* report = nullptr;
+    FILE* log = nullptr;
+    // The first GLFW time read since the last swap; negative until one is read.
+    double frameStart = -1.0;
 
     FrameClock() {
         if (const char* f = std::getenv("FRAME_CLOCK_FPS"))
             fps = std::atof(f);
         report = std::getenv("FRAME_CLOCK_REPORT");
+        if (const char* path = std::getenv("FRAME_CLOCK_LOG"))
+            log = std::fopen(path, "w");
     }
     ~FrameClock() {
+        if (log)
+            std::fclose(log);
         if (!report)
             return;
         const double seconds =
@@ -59,13 +69,24 @@ extern "C" {
 void glfwSwapBuffers(GLFWwindow* window) {
     static auto next = real<void (*)(GLFWwindow*)>("glfwSwapBuffers");
     next(window);
+    const Clock::time_point now = Clock::now();
     if (frameClock.swaps++ == 0)
-        frameClock.firstSwap = Clock::now();
+        frameClock.firstSwap = now;
+    if (frameClock.log) {
+        std::fprintf(frameClock.log, "%.6f %.6f\n",
+                     std::chrono::duration<double>(now.time_since_epoch()).count(),
+                     frameClock.frameStart);
+        std::fflush(frameClock.log);
+    }
+    frameClock.frameStart = -1.0;
 }
 
 double glfwGetTime() {
     static auto next = real<double (*)()>("glfwGetTime");
-    return frameClock.fps > 0.0 ? frameClock.now() : next();
+    const double time = frameClock.fps > 0.0 ? frameClock.now() : next();
+    if (frameClock.frameStart < 0.0)
+        frameClock.frameStart = time;
+    return time;
 }
 
 void glfwSetTime(double time) {

@@ -6,6 +6,7 @@
 #include <dav1d/dav1d.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <thread>
@@ -68,7 +69,8 @@ enum class DecoderState { Playing = 0, Paused = 1, Stopped = 2, Quitting = 3 };
 enum class DecoderMode { Feed = 0, Drain = 1 };
 
 // Decodes one AV1 video from an IVF file on a worker thread of its own. The render thread posts
-// numbered requests and polls replies and frames; it never waits on the worker.
+// numbered requests and polls replies and frames; it waits on the worker only for a reply, up to
+// a deadline of its own.
 class AV1Decoder {
 public:
     AV1Decoder() = default;
@@ -81,6 +83,10 @@ public:
     // Stamps the request with the next id, queues it and returns the id.
     uint64_t post(int type, uint64_t argument = 0);
     std::optional<DecoderReply> tryPopReply() { return replies.tryPop(); }
+    // The next reply, waiting for one until the deadline; none when the deadline came first.
+    std::optional<DecoderReply> waitPopReply(std::chrono::steady_clock::time_point deadline) {
+        return replies.waitPopUntil(deadline);
+    }
     std::optional<DecodedFrame> tryPopFrame() { return frames.tryPop(); }
     VideoInfo getVideoInfo() const { return info; }
     bool releasePicture(Dav1dPicture& picture);

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <deque>
 #include <optional>
-#include <thread>
 
 const char* const AV1Player::colorSource = R"(#version 450 core
 in vec2 texCoord;
@@ -48,8 +47,13 @@ namespace {
 // How long init waits for the first picture: ample for a key frame on a loaded machine.
 constexpr std::chrono::seconds firstPictureWait{3};
 
-// How long process waits for the frame of its time: ample for a seek that restarts far back.
+// How long process waits for the frame of its time, for an export or a picture drawn while
+// stopped: ample for a seek that restarts far back.
 constexpr std::chrono::seconds frameWait{10};
+
+// Forwards by more than this many seconds, a seek to the key frame before the time costs less
+// than decoding every frame on the way.
+constexpr double seekDistance = 2.0;
 
 // Times within a thousandth of a frame count as the same: a position that went through float
 // precision lands a hair either side of a frame's time.
@@ -113,6 +117,10 @@ uint64_t toFrameIndex(double frame) {
 
 } // namespace
 
+// Long enough for a seek's first pictures of a small clip, short enough that a frame of 60 Hz
+// playback is late by at most two periods when they do not come.
+const std::chrono::microseconds AV1Player::defaultJumpWait{33'333};
+
 AV1Player::AV1Player(const std::string& name) : BaseNode("AV1Player->" + name), plainName(name) {
     declareVariable("filename", NodeValueType::String);
     declareVariable("targetFps", NodeValueType::Float);
@@ -127,8 +135,7 @@ AV1Player::AV1Player(const std::string& name) : BaseNode("AV1Player->" + name), 
 
 // Held pictures go back to the decoder before it closes.
 AV1Player::~AV1Player() {
-    for (HeldPicture& held : ahead)
-        decoder.releasePicture(held.picture);
+    releaseAhead();
 }
 
 bool AV1Player::fail(const char* text) {
@@ -177,13 +184,10 @@ bool AV1Player::init() {
     decoder.post(DecoderRequestType::Decode, 1);
     std::optional<DecodedFrame> first;
     const auto deadline = std::chrono::steady_clock::now() + firstPictureWait;
-    while (!first && std::chrono::steady_clock::now() < deadline) {
-        const auto reply = decoder.tryPopReply();
-        if (!reply) {
-            // Lets the worker (and the library's threads) run on a busy machine.
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            continue;
-        }
+    while (!first) {
+        const auto reply = decoder.waitPopReply(deadline);
+        if (!reply)
+            break;
         if (reply->status == DecoderReplyStatus::FrameReady)
             first = decoder.tryPopFrame();
         else if (reply->status == DecoderReplyStatus::DecodeError)
@@ -252,16 +256,34 @@ bool AV1Player::process(double time) {
     const uint64_t frame = frameAt(time);
     receive();
     // Backwards past what the stream still holds, or further forwards than is worth decoding.
-    if (time + frameTolerance / fps < reachFrom || double(frame) > double(requestedEnd) + 2.0 * fps)
+    const bool back = time + frameTolerance / fps < reachFrom;
+    const bool far = double(frame) > double(requestedEnd) + seekDistance * fps;
+    // The frame was not asked for yet: a loop, an entry after the node was not processed for a
+    // while, or a frame loop slower than the lookahead.
+    const bool jumped = stopped || back || (!ended && frame >= requestedEnd);
+    if (stopped || back || far)
         seek(double(frame));
     request(frame + 1 + (waitForFrame ? 0 : lookahead(fps)));
-    if (waitForFrame && waitRanOutAt != frame)
-        waitFor(time, frame);
+    if (waitForFrame) {
+        if (waitRanOutAt != frame && !waitFor(time, frame, frameWait)) {
+            if (!waitRanOutSaid)
+                fprintf(stderr,
+                        "%s: frame %llu (%.3f s) did not arrive within %lld s; showing an "
+                        "earlier one\n",
+                        name.c_str(), (unsigned long long)frame, time,
+                        (long long)frameWait.count());
+            waitRanOutSaid = true;
+            waitRanOutAt = frame;
+        }
+    } else if (jumped && jumpWait.count() > 0) {
+        // Past the bound the picture shown stays: one late frame, never a blank one.
+        waitFor(time, frame, jumpWait);
+    }
     const bool uploaded = choose(time);
 
     Texture* output = getOutput<Texture*>("texture").value_or(nullptr);
-    // Never a picture after the time: until the stream reaches back there, none at all.
-    if (shownTime && *shownTime > time + frameTolerance / fps) {
+    // Waiting, never a picture after the time: until the stream reaches back there, none at all.
+    if (waitForFrame && shownTime && *shownTime > time + frameTolerance / fps) {
         shownTime.reset();
         composePending = false;
         if (output)
@@ -278,14 +300,13 @@ bool AV1Player::process(double time) {
 }
 
 bool AV1Player::seek(double frame) {
-    for (HeldPicture& held : ahead)
-        decoder.releasePicture(held.picture);
-    ahead.clear();
+    releaseAhead();
     const uint64_t target = toFrameIndex(frame);
-    // After a decode error the worker decodes nothing until a Play, which seeks as well.
+    // After a decode error or a stop the worker decodes nothing until a Play, which seeks as well.
     seekId =
         decoder.post(decoderStopped ? DecoderRequestType::Play : DecoderRequestType::Seek, target);
     decoderStopped = false;
+    stopped = false;
     awaitingSeek = true;
     ended = false;
     outstanding = 0;
@@ -320,41 +341,44 @@ void AV1Player::request(uint64_t end) {
 // reply, so the pictures announced before the last seek's reply are those of the stream before
 // it: they are released.
 void AV1Player::receive() {
-    while (const auto reply = decoder.tryPopReply()) {
-        switch (reply->status) {
-        case DecoderReplyStatus::FrameReady: {
-            auto delivered = decoder.tryPopFrame();
-            if (!delivered)
-                break;
-            if (awaitingSeek) {
-                decoder.releasePicture(delivered->picture);
-                break;
-            }
-            // Pictures the seek owes carry the id of the Decode before it.
-            if (reply->id > seekId && outstanding > 0)
-                --outstanding;
-            const double time = double(delivered->picture.m.timestamp) / info.timebase;
-            ahead.push_back(HeldPicture{delivered->picture, time});
+    while (const auto reply = decoder.tryPopReply())
+        handle(*reply);
+}
+
+void AV1Player::handle(const DecoderReply& reply) {
+    switch (reply.status) {
+    case DecoderReplyStatus::FrameReady: {
+        auto delivered = decoder.tryPopFrame();
+        if (!delivered)
+            break;
+        if (awaitingSeek) {
+            decoder.releasePicture(delivered->picture);
             break;
         }
-        case DecoderReplyStatus::EndOfStream:
-            if (!awaitingSeek) {
-                ended = true;
-                outstanding = 0;
-            }
-            break;
-        case DecoderReplyStatus::DecodeError:
-            decoderStopped = true;
+        // Pictures the seek owes carry the id of the Decode before it.
+        if (reply.id > seekId && outstanding > 0)
+            --outstanding;
+        const double time = double(delivered->picture.m.timestamp) / info.timebase;
+        ahead.push_back(HeldPicture{delivered->picture, time});
+        break;
+    }
+    case DecoderReplyStatus::EndOfStream:
+        if (!awaitingSeek) {
             ended = true;
-            break;
-        default:
-            if (awaitingSeek && reply->id == seekId) {
-                awaitingSeek = false;
-                if (reply->status == DecoderReplyStatus::Rejected)
-                    ended = true;
-            }
-            break;
+            outstanding = 0;
         }
+        break;
+    case DecoderReplyStatus::DecodeError:
+        decoderStopped = true;
+        ended = true;
+        break;
+    default:
+        if (awaitingSeek && reply.id == seekId) {
+            awaitingSeek = false;
+            if (reply.status == DecoderReplyStatus::Rejected)
+                ended = true;
+        }
+        break;
     }
 }
 
@@ -373,30 +397,27 @@ bool AV1Player::settled(double time, uint64_t frame) const {
     return false;
 }
 
-void AV1Player::waitFor(double time, uint64_t frame) {
-    const auto deadline = std::chrono::steady_clock::now() + frameWait;
+// Takes replies, asleep on the reply queue between them, until the picture for the time is
+// known or the bound has passed; whether it is known.
+bool AV1Player::waitFor(double time, uint64_t frame, std::chrono::steady_clock::duration bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!settled(time, frame)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            if (!waitRanOutSaid)
-                fprintf(stderr,
-                        "%s: frame %llu (%.3f s) did not arrive within %lld s; showing an "
-                        "earlier one\n",
-                        name.c_str(), (unsigned long long)frame, time,
-                        (long long)frameWait.count());
-            waitRanOutSaid = true;
-            waitRanOutAt = frame;
-            return;
-        }
         // Timestamps off the frame period can leave the frame after the time unasked for.
         if (outstanding == 0 && !awaitingSeek) {
             decoder.post(DecoderRequestType::Decode, 1);
             ++outstanding;
             ++requestedEnd;
         }
-        // Lets the worker (and the library's threads) run on a busy machine.
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto reply = decoder.waitPopReply(deadline);
+        if (!reply)
+            return false;
+        handle(*reply);
         receive();
+        // Replies that keep coming without the picture must not stretch the bound.
+        if (std::chrono::steady_clock::now() >= deadline)
+            return settled(time, frame);
     }
+    return true;
 }
 
 // Uploads the newest held picture that is not after the time, releasing the earlier ones; an
@@ -432,11 +453,21 @@ void AV1Player::blank(Texture* output) {
 }
 
 bool AV1Player::stop() {
+    if (!initialized)
+        return false;
     decoder.post(DecoderRequestType::Stop);
-    // Nothing more comes until a seek starts the worker again.
+    releaseAhead();
+    // Nothing more comes until a seek starts the worker again with a Play.
     decoderStopped = true;
     ended = true;
+    stopped = true;
     return false;
+}
+
+void AV1Player::releaseAhead() {
+    for (HeldPicture& held : ahead)
+        decoder.releasePicture(held.picture);
+    ahead.clear();
 }
 
 bool AV1Player::uploadFrame(Dav1dPicture& picture) {

@@ -5,6 +5,7 @@
 
 #include <glm/vec2.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -16,11 +17,12 @@ class PostfxStage;
 class Texture2D;
 
 // Shows an AV1 video (IVF file) in its output "texture", in step with the time passed to
-// process: the picture shown is the video's last frame whose time is not after it. The decoder
-// worker is asked for the frames up to that time (a little beyond while playing in real time);
-// pictures that arrive for later times are held until their time comes. A jump backwards, or
-// more than two seconds forwards, becomes a seek. The picture's planes go through pixel-unpack
-// buffers and are converted to RGB on the GPU.
+// process: the picture shown is the video's last frame whose time is not after it, once decoded
+// (setWaitForFrame tells what shows until then). The decoder worker is asked for the frames up
+// to that time (a little beyond while playing in real time); pictures that arrive for later
+// times are held until their time comes. A jump backwards, or further forwards than the seek
+// distance, becomes a seek. The picture's planes go through pixel-unpack buffers and are
+// converted to RGB on the GPU.
 class AV1Player : public BaseNode {
 public:
     explicit AV1Player(const std::string& name);
@@ -30,12 +32,19 @@ public:
     bool process(double time) override;
     // Restarts decoding at the frame (a time times the frame rate).
     virtual bool seek(double frame);
+    // Stops decoding and gives the held pictures back; the picture shown stays, and the next
+    // process starts decoding again at its time. Returns false, as the node interface has it.
     virtual bool stop();
 
     // Waiting, process returns only once the frame of its time is shown (or after a bound, said
-    // once on standard error): for exports and for pictures drawn while stopped. Otherwise it
-    // never waits and shows the newest picture it has that is not after the time, or none.
+    // once on standard error), and never shows a later one: for exports and for pictures drawn
+    // while stopped. Otherwise (playback) a jump, a time beyond the frames asked for so far,
+    // waits for its frame up to the jump wait; past it the last picture stays until the new
+    // one arrives, and the output is never blanked.
     void setWaitForFrame(bool wait) { waitForFrame = wait; }
+    // The jump wait of playback; by default two frame periods of a 60 Hz display.
+    void setJumpWait(std::chrono::microseconds bound) { jumpWait = bound; }
+    static const std::chrono::microseconds defaultJumpWait;
 
     // Composer sources: full-range BT.709 for any chroma layout, and the monochrome one.
     static const char* const colorSource;
@@ -51,9 +60,11 @@ private:
     uint64_t frameAt(double time) const;
     void request(uint64_t end);
     void receive();
+    void handle(const DecoderReply& reply);
+    void releaseAhead();
     bool choose(double time);
     bool settled(double time, uint64_t frame) const;
-    void waitFor(double time, uint64_t frame);
+    bool waitFor(double time, uint64_t frame, std::chrono::steady_clock::duration bound);
     void blank(Texture* output);
     bool uploadFrame(Dav1dPicture& picture);
     bool uploadPlanes(const Dav1dPicture& picture);
@@ -76,6 +87,7 @@ private:
     Framebuffer* fb = nullptr;
     std::string plainName;
     bool waitForFrame = false;
+    std::chrono::microseconds jumpWait = defaultJumpWait;
     // The stream: what the decoder delivers since the last seek, in order of time.
     // Frames (numbers are times times fps) asked for, from the seek's frame up to this one.
     uint64_t requestedEnd = 0;
@@ -88,6 +100,8 @@ private:
     bool ended = false;
     // A decode error stopped the worker: the next seek restarts it with Play.
     bool decoderStopped = false;
+    // stop ended the stream: the next process seeks to its time.
+    bool stopped = false;
     // The earliest time the stream can still show without a seek.
     double reachFrom = 0.0;
     // Delivered pictures not yet shown, in order of time.

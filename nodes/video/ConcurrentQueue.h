@@ -1,13 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <utility>
 
-// Unbounded FIFO shared by two threads. Only the consumer of the request stream ever waits,
-// so a push wakes at most one thread.
+// Unbounded FIFO shared by two threads. Each queue has one consumer, the only thread that ever
+// waits on it, so a push wakes at most one thread.
 template <typename T> class ConcurrentQueue {
 public:
     void push(T value) {
@@ -32,6 +33,18 @@ public:
     std::optional<T> waitPop() {
         std::unique_lock lock(mutex);
         ready.wait(lock, [this] { return !items.empty(); });
+        std::optional<T> front(std::move(items.front()));
+        items.pop_front();
+        return front;
+    }
+
+    // Blocks until an element is there or the deadline has passed; the front element, or none
+    // when the deadline came first.
+    template <typename Clock, typename Duration>
+    std::optional<T> waitPopUntil(const std::chrono::time_point<Clock, Duration>& deadline) {
+        std::unique_lock lock(mutex);
+        if (!ready.wait_until(lock, deadline, [this] { return !items.empty(); }))
+            return std::nullopt;
         std::optional<T> front(std::move(items.front()));
         items.pop_front();
         return front;

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -31,6 +30,8 @@ using testsupport::meanLevel;
 using testsupport::PlayerRun;
 using testsupport::runPlayer;
 using testsupport::slurp;
+using testsupport::trackFile;
+using testsupport::TrackKey;
 using testsupport::videoFrames;
 using testsupport::writeCopyEncoder;
 
@@ -265,39 +266,13 @@ TEST(DemoPlayer, EveryPartOfTheSampleProductionDrawsItsOwnPicture) {
                 << windows[a].part << " looks like " << windows[b].part;
 }
 
-namespace {
-
-struct TrackKey {
-    std::uint32_t row;
-    float value;
-    std::uint8_t interpolation; // 0 step, 1 linear
-};
-
-// A track file: the key count, then each key's row, value and interpolation, little-endian.
-std::string trackFile(const std::vector<TrackKey>& keys) {
-    std::string bytes(4, '\0');
-    const auto count = static_cast<std::uint32_t>(keys.size());
-    std::memcpy(bytes.data(), &count, 4);
-    for (const TrackKey& key : keys) {
-        char record[9];
-        std::memcpy(record, &key.row, 4);
-        std::memcpy(record + 4, &key.value, 4);
-        record[8] = static_cast<char>(key.interpolation);
-        bytes.append(record, sizeof record);
-    }
-    return bytes;
-}
-
-} // namespace
-
 // The video part decodes on a thread of its own, yet each exported frame shows the video frame
 // of its time: two exports of the same script agree frame for frame. The sample's tracks, with
 // the video part from the start and its position playing on from a new place every half second:
 // 3 s into the clip (a seek from the first frame), back to 0.5 s, on to 5 s and back to 2 s.
 TEST(DemoPlayer, TwoExportsAgreeInTheVideoPart) {
     testsupport::TempDir tracks;
-    for (const auto& entry : std::filesystem::directory_iterator(testsupport::demoDir + "/tracks"))
-        std::filesystem::copy_file(entry.path(), tracks.path() / entry.path().filename());
+    testsupport::copySampleTracks(tracks);
     const sync::Rocket names(120.0f, 8.0f); // 16 rows a second, as the sample's
     tracks.write(names.trackFileName("main#part"), trackFile({{0, 2.0f, 0}}));
     // Row, value, interpolation: each jump lands on a row of its own and plays on linearly.

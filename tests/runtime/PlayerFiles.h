@@ -49,6 +49,34 @@ inline nlohmann::json smallProductionScript(double duration, int width = 160, in
     return script;
 }
 
+// One key of a track file.
+struct TrackKey {
+    std::uint32_t row;
+    float value;
+    std::uint8_t interpolation; // 0 step, 1 linear
+};
+
+// A track file: the key count, then each key's row, value and interpolation, little-endian.
+inline std::string trackFile(const std::vector<TrackKey>& keys) {
+    std::string bytes(4, '\0');
+    const auto count = static_cast<std::uint32_t>(keys.size());
+    std::memcpy(bytes.data(), &count, 4);
+    for (const TrackKey& key : keys) {
+        char record[9];
+        std::memcpy(record, &key.row, 4);
+        std::memcpy(record + 4, &key.value, 4);
+        record[8] = static_cast<char>(key.interpolation);
+        bytes.append(record, sizeof record);
+    }
+    return bytes;
+}
+
+// Copies the sample production's track files into `dir`, where a test then replaces some.
+inline void copySampleTracks(const TempDir& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(demoDir + "/tracks"))
+        std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+}
+
 // Turns the script's video export on: `fps` frames a second through the encoder program with
 // `params` into `outFile`.
 inline void exportVideo(nlohmann::json& script, int fps, const std::string& encoder,

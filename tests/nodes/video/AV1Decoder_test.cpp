@@ -48,16 +48,14 @@ protected:
     }
     static void TearDownTestSuite() { dir.reset(); }
 
-    // Polls until `count` replies arrived (10 s at most), popping one frame per FrameReady.
+    // Waits until `count` replies arrived (10 s at most), popping one frame per FrameReady.
     Seen collect(size_t count) {
         Seen seen;
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (seen.replies.size() < count && Clock::now() < deadline) {
-            auto reply = decoder.tryPopReply();
-            if (!reply) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                continue;
-            }
+        while (seen.replies.size() < count) {
+            auto reply = decoder.waitPopReply(deadline);
+            if (!reply)
+                break;
             seen.replies.push_back(*reply);
             if (reply->status != DecoderReplyStatus::FrameReady)
                 continue;
@@ -235,11 +233,9 @@ std::string junkIvf(int frames, uint32_t rate) {
 DecoderReply replyWithin20s(AV1Decoder& decoder, int type, uint64_t argument) {
     const uint64_t id = decoder.post(type, argument);
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < deadline) {
-        if (auto reply = decoder.tryPopReply(); reply && reply->id == id)
+    while (auto reply = decoder.waitPopReply(deadline))
+        if (reply->id == id)
             return *reply;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
     ADD_FAILURE() << "no reply within 20 s to request " << type << "(" << argument << ")";
     std::_Exit(1);
 }

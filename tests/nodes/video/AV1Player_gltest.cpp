@@ -304,28 +304,78 @@ TEST_F(AV1PlayerTimingTest, WaitingShowsTheLastFrameNotAfterTheTimeAtOnce) {
     }
 }
 
-// Playback never waits for the decoder and never shows a frame after the time: the older
-// picture stays while the frames of a jump forwards are decoded, and a jump backwards shows
-// nothing until the frames before the time arrive.
-TEST_F(AV1PlayerTimingTest, PlayingNeverWaitsNorShowsAFrameAfterTheTime) {
+// Playback across a loop of the clip (a jump backwards) and an entry into a clip shown before
+// (a jump forwards after a pause in the calls): never a blank picture, and once the decoder has
+// caught up the frame of the time. A jump wait of zero shows what the picture is past the bound:
+// the last one stays; a wait long enough for any machine shows that the wait ends with the new
+// position's frame.
+TEST_F(AV1PlayerTimingTest, PlaybackAcrossJumpsKeepsAPictureAndShowsTheNewFrameOnceItArrives) {
+    constexpr int black = -40;
+    struct Case {
+        const char* name;
+        std::chrono::microseconds jumpWait;
+        bool newFrameAtOnce; // else the picture before the jump stays for its first call
+    };
+    const Case cases[] = {
+        {"no jump wait", std::chrono::microseconds(0), false},
+        {"a jump wait the decoder always meets", std::chrono::seconds(20), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto player = makePlayer(ramp);
+        ASSERT_TRUE(player->init());
+        player->setJumpWait(c.jumpWait);
+        // Real-time calls at 60 Hz; the picture is never blank.
+        const auto play = [&](double from, double to) {
+            for (double t = from; t <= to + 1e-9; t += 1.0 / 60.0) {
+                EXPECT_TRUE(player->process(t));
+                EXPECT_NE(shownFrame(), black) << "at " << t << " s";
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
+        };
+        // Key frames every 10 frames: the first loop lands on one, the other jumps between two.
+        struct Jump {
+            const char* how;
+            double before, after;
+            int frame; // shown at `after` once decoded
+        };
+        const Jump jumps[] = {
+            {"a loop back to the start", 1.0, 0.0, 0},
+            {"a loop back between key frames", 1.5, 0.45, 13},
+            {"an entry 2.9 s further on", 1.0, 3.9, 117},
+            {"an entry back into the first second", 4.4, 0.7, 21},
+        };
+        for (const Jump& j : jumps) {
+            SCOPED_TRACE(j.how);
+            play(j.before - 0.3, j.before);
+            const int last = shownFrame();
+            // The caller draws something else for a while.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_TRUE(player->process(j.after));
+            if (c.newFrameAtOnce)
+                EXPECT_EQ(shownFrame(), j.frame) << "the jump's first picture";
+            else
+                EXPECT_EQ(shownFrame(), last) << "the jump's first picture";
+            EXPECT_EQ(frameSettledOn(*player, j.after, j.frame), j.frame);
+            play(j.after, j.after + 0.2);
+        }
+    }
+}
+
+// A stop gives the decoder's work up; the picture stays, and the next call decodes again from
+// its time, in playback and waiting alike.
+TEST_F(AV1PlayerTimingTest, AfterAStopTheNextTimeDecodesAgain) {
     auto player = makePlayer(ramp);
     ASSERT_TRUE(player->init());
-    const auto play = [&](double from, double to) {
-        for (double t = from; t <= to; t += 1.0 / 60.0) {
-            EXPECT_TRUE(player->process(t));
-            EXPECT_LE(shownFrame(), int(t * 30.0 + 1e-3)) << "at " << t << " s";
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        }
-    };
-    play(0.0, 1.0);
-    const int before = shownFrame();
-    EXPECT_TRUE(player->process(3.5));
-    EXPECT_EQ(shownFrame(), before) << "waited for the frames of the jump";
-    EXPECT_EQ(frameSettledOn(*player, 3.5, 105), 105);
-    EXPECT_TRUE(player->process(0.5));
-    EXPECT_EQ(shownFrame(), -40) << "not black after a jump backwards";
-    play(0.5, 1.5);
-    EXPECT_EQ(frameSettledOn(*player, 1.5, 45), 45);
+    ASSERT_EQ(frameSettledOn(*player, 0.5, 15), 15);
+    EXPECT_FALSE(player->stop());
+    EXPECT_EQ(shownFrame(), 15);
+    // Further on than the frames decoded ahead before the stop.
+    EXPECT_EQ(frameSettledOn(*player, 1.2, 36), 36) << "playing on";
+    EXPECT_FALSE(player->stop());
+    player->setWaitForFrame(true);
+    EXPECT_TRUE(player->process(1.3));
+    EXPECT_EQ(shownFrame(), 39) << "waiting";
 }
 
 // Uploads that GL refuses fail the frame instead of passing for shown: the older picture stays.

@@ -46,6 +46,29 @@ TEST(ConcurrentQueue, WaitingPopIsWokenByAPushFromAnotherThread) {
     EXPECT_EQ(value, 42);
 }
 
+// The player's bounded wait for a reply: what is there is taken even past the deadline, a push
+// wakes the wait early, and an empty queue gives up once the deadline has passed.
+TEST(ConcurrentQueue, TimedPopTakesWhatComesBeforeTheDeadline) {
+    using Clock = std::chrono::steady_clock;
+    ConcurrentQueue<int> queue;
+    queue.push(5);
+    EXPECT_EQ(queue.waitPopUntil(Clock::now() - std::chrono::seconds(1)), 5);
+
+    auto start = Clock::now();
+    EXPECT_FALSE(queue.waitPopUntil(start + std::chrono::milliseconds(50)).has_value());
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(50));
+
+    std::thread producer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        queue.push(7);
+    });
+    start = Clock::now();
+    // A deadline far beyond the push: the value comes when it is pushed, not at the deadline.
+    EXPECT_EQ(queue.waitPopUntil(start + std::chrono::seconds(60)), 7);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+    producer.join();
+}
+
 // The decoder's pattern: one thread waits on requests and answers on a second queue that the
 // other thread only polls.
 TEST(ConcurrentQueue, CarriesAStreamBetweenThreadsInOrder) {

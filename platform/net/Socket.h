@@ -13,12 +13,17 @@ struct Endpoint {
 };
 
 // Resolves a host and a port (name or number) into stream endpoints, in the resolver's
-// order; empty when the name does not resolve.
-std::vector<Endpoint> resolve(const std::string& host, const std::string& port);
+// order; empty when the name does not resolve, and then *error (when given) says why.
+std::vector<Endpoint> resolve(const std::string& host, const std::string& port,
+                              std::string* error = nullptr);
 
 // A blocking TCP client socket, closed when destroyed.
 class Socket {
 public:
+    // Why the last failed connect, send or receive failed. A reset link counts as closed by
+    // the peer.
+    enum class Failure { none, timedOut, closedByPeer, system };
+
     Socket() = default;
     ~Socket();
     Socket(Socket&& other) noexcept;
@@ -45,11 +50,21 @@ public:
     // pending. Never waits.
     bool readable() const;
 
+    Failure failure() const { return lastFailure; }
+    // The last failure in words: the system's text for its error, or "timed out", or
+    // "closed by the peer".
+    std::string failureText() const;
+
 private:
-    // Polls for the events up to the time-out (negative: no limit); false when it ran out.
-    bool waitFor(short events, int timeoutMs) const;
+    // Polls for the events up to the time-out (negative: no limit): none once they are there,
+    // else timedOut or system (the error in errno).
+    Failure waitFor(short events, int timeoutMs) const;
+    // Records the failure (the system error from errno) and returns false.
+    bool fail(Failure failure);
 
     int fd = -1;
+    Failure lastFailure = Failure::none;
+    int lastErrno = 0;
 };
 
 } // namespace platform::net

@@ -51,12 +51,8 @@ double Rocket::getValue(const std::string& name, double time) {
     if (auto it = nameMap.find(name); it != nameMap.end()) {
         index = it->second;
     } else if (connected) {
-        if (sendGetTrack(name)) {
-            index = createTrack(name);
-        } else {
-            disconnect();
-            index = loadTrack(name);
-        }
+        // A failed request drops the link, and the track comes from its file.
+        index = sendGetTrack(name) ? createTrack(name) : loadTrack(name);
     } else {
         index = loadTrack(name);
     }

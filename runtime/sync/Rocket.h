@@ -45,6 +45,8 @@ public:
     double getValue(int trackIndex, double time);
 
     // Editor link. connect returns true in every case; isConnected tells whether it came up.
+    // When it did not, one line on standard error says where no editor was found, why, and
+    // that the track files play instead. A link lost later is reported the same way, once.
     bool connect(const char* folder, const char* remoteServer);
     // Handles the editor's pending commands, then sends the row while playing; false when the
     // link was dropped. Waits only for the rest of a command already begun, and drops the link
@@ -52,7 +54,7 @@ public:
     // that came while values were read, through the callbacks.
     bool update(double time);
     bool sendRow(double time);
-    // Closes the link and resumes playback through the callbacks.
+    // Closes the link and resumes playback through the callbacks; reports nothing.
     bool disconnect();
 
     // Track files.
@@ -67,7 +69,12 @@ private:
     // The polling part of update, without the report; getValue polls with it.
     bool poll(double time);
     bool sendGetTrack(const std::string& name);
-    bool handleCommand(std::uint8_t command);
+    // Applies one command; false, with the reason, when the link must be dropped.
+    bool handleCommand(std::uint8_t command, std::string& reason);
+    // Drops a link that failed and says so, with the reason and what plays from now on.
+    void dropLink(const std::string& reason);
+    // Where tracks not received from the editor come from, for the messages.
+    std::string trackFilesPlace() const;
     std::string trackPath(const std::string& name) const;
 
     std::vector<Track> tracks;
@@ -75,6 +82,8 @@ private:
     bool connected = false;
     double rowsPerSecond = 0.0;
     std::string tracksFolder;
+    // Host and port of the editor last connected to, for the messages.
+    std::string editorAddress;
     platform::net::Socket socket;
     std::uint32_t lastRow = 0;
     bool keysChangedSinceUpdate = false;

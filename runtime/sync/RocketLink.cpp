@@ -5,8 +5,11 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace demo_sync::sync {
 
@@ -33,6 +36,80 @@ constexpr int connectTimeoutMs = 2000;
 // peer that stalls inside a command, or stops reading and lets the buffers fill, would
 // otherwise freeze the show; past this the link is dropped.
 constexpr int commandTimeoutMs = 2000;
+
+using Failure = platform::net::Socket::Failure;
+
+std::string seconds(int milliseconds) {
+    return std::to_string(milliseconds / 1000) + " s";
+}
+
+// Bytes from a peer as a quoted text, each byte outside printable ASCII as \xNN.
+std::string quoted(std::string_view bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    return out + '"';
+}
+
+// Connects to one address and exchanges greetings; empty when an editor answered, else why
+// this address gave none.
+std::string greet(platform::net::Socket& link, const platform::net::Endpoint& endpoint) {
+    if (!link.connect(endpoint, connectTimeoutMs)) {
+        return link.failure() == Failure::timedOut
+                   ? "no answer to connect in " + seconds(connectTimeoutMs)
+                   : link.failureText();
+    }
+    if (!link.sendAll(clientGreeting.data(), clientGreeting.size(), greetingTimeoutMs)) {
+        return "greeting not taken: " + link.failureText();
+    }
+    char reply[editorGreeting.size()];
+    if (!link.receiveAll(reply, sizeof reply, greetingTimeoutMs)) {
+        switch (link.failure()) {
+        case Failure::timedOut:
+            return "no answer to the greeting in " + seconds(greetingTimeoutMs);
+        case Failure::closedByPeer:
+            return "it closed the link without answering the greeting";
+        default:
+            return "greeting: " + link.failureText();
+        }
+    }
+    if (std::string_view(reply, sizeof reply) != editorGreeting) {
+        return "it answered the greeting with " + quoted({reply, sizeof reply}) +
+               ", not as a sync editor does";
+    }
+    return {};
+}
+
+// Why a receive of the editor's command failed, for the message of the lost link.
+std::string receiveFailure(const platform::net::Socket& link) {
+    switch (link.failure()) {
+    case Failure::timedOut:
+        return "it stalled inside a command for " + seconds(commandTimeoutMs);
+    case Failure::closedByPeer:
+        return "it closed the link";
+    default:
+        return "the link failed: " + link.failureText();
+    }
+}
+
+// Why a send to the editor failed, for the message of the lost link.
+std::string sendFailure(const platform::net::Socket& link) {
+    switch (link.failure()) {
+    case Failure::timedOut:
+        return "it took nothing we sent for " + seconds(commandTimeoutMs);
+    case Failure::closedByPeer:
+        return "it closed the link";
+    default:
+        return "the link failed: " + link.failureText();
+    }
+}
 
 void putBigEndian(unsigned char* out, std::uint32_t value) {
     out[0] = static_cast<unsigned char>(value >> 24);
@@ -96,24 +173,47 @@ bool Rocket::connect(const char* folder, const char* remoteServer) {
     if (colon != std::string::npos && colon + 1 < server.size()) {
         port = server.substr(colon + 1);
     }
-    for (const auto& endpoint : platform::net::resolve(host, port)) {
-        platform::net::Socket attempt;
-        if (!attempt.connect(endpoint, connectTimeoutMs)) {
-            continue;
-        }
-        if (!attempt.sendAll(clientGreeting.data(), clientGreeting.size(), greetingTimeoutMs)) {
-            continue;
-        }
-        char reply[editorGreeting.size()];
-        if (!attempt.receiveAll(reply, sizeof reply, greetingTimeoutMs) ||
-            std::string_view(reply, sizeof reply) != editorGreeting) {
-            continue;
-        }
-        socket = std::move(attempt);
-        connected = true;
-        break;
+    editorAddress = host + ":" + port;
+    std::string lookupError;
+    const auto endpoints = platform::net::resolve(host, port, &lookupError);
+    // Each address tried may fail its own way (localhost is often ::1, then 127.0.0.1).
+    std::vector<std::string> reasons;
+    if (endpoints.empty()) {
+        reasons.push_back("name lookup: " + lookupError);
     }
+    for (const auto& endpoint : endpoints) {
+        platform::net::Socket attempt;
+        std::string reason = greet(attempt, endpoint);
+        if (reason.empty()) {
+            socket = std::move(attempt);
+            connected = true;
+            return true;
+        }
+        if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) {
+            reasons.push_back(std::move(reason));
+        }
+    }
+    // Silence here would leave a demo maker believing the show is live.
+    std::string line = "sync: no editor at " + editorAddress + " (";
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+        line += (i ? "; " : "") + reasons[i];
+    }
+    line += "); playing " + trackFilesPlace() + ", not retrying\n";
+    std::cerr << line;
     return true;
+}
+
+std::string Rocket::trackFilesPlace() const {
+    return tracksFolder.empty() ? std::string("the track files in the working folder")
+                                : "the track files in \"" + tracksFolder + "\"";
+}
+
+void Rocket::dropLink(const std::string& reason) {
+    // The client never connects again: the line says so, once, when the link goes.
+    std::cerr << "sync: lost the editor at " + editorAddress + " (" + reason +
+                     "); playing on with the keys it sent, other tracks from " + trackFilesPlace() +
+                     "; no reconnection\n";
+    disconnect();
 }
 
 bool Rocket::disconnect() {
@@ -145,8 +245,12 @@ bool Rocket::poll(double time) {
     while (socket.readable()) {
         std::uint8_t command;
         // The command byte is waiting: reading it never blocks.
-        if (!socket.receiveAll(&command, 1) || !handleCommand(command)) {
-            disconnect();
+        if (!socket.receiveAll(&command, 1)) {
+            dropLink(receiveFailure(socket));
+            return false;
+        }
+        if (std::string reason; !handleCommand(command, reason)) {
+            dropLink(reason);
             return false;
         }
     }
@@ -156,18 +260,19 @@ bool Rocket::poll(double time) {
     return true;
 }
 
-// Reads one command's fields and applies it; false when the link must be dropped.
-bool Rocket::handleCommand(std::uint8_t command) {
+bool Rocket::handleCommand(std::uint8_t command, std::string& reason) {
     CommandReader read(socket);
     switch (command) {
     case SET_KEY: {
         std::uint32_t index, row, bits;
         std::uint8_t interpolation;
         if (!read.u32(index) || !read.u32(row) || !read.u32(bits) || !read.u8(interpolation)) {
+            reason = receiveFailure(socket);
             return false;
         }
         // The index comes from the peer: one we never registered ends the link.
         if (index >= tracks.size()) {
+            reason = "it set a key on track " + std::to_string(index) + ", never asked for";
             return false;
         }
         TrackKey key{static_cast<double>(std::bit_cast<float>(bits)), interpolation};
@@ -178,9 +283,11 @@ bool Rocket::handleCommand(std::uint8_t command) {
     case DELETE_KEY: {
         std::uint32_t index, row;
         if (!read.u32(index) || !read.u32(row)) {
+            reason = receiveFailure(socket);
             return false;
         }
         if (index >= tracks.size()) {
+            reason = "it deleted a key of track " + std::to_string(index) + ", never asked for";
             return false;
         }
         tracks[index].deleteKey(row);
@@ -190,6 +297,7 @@ bool Rocket::handleCommand(std::uint8_t command) {
     case SET_ROW: {
         std::uint32_t row;
         if (!read.u32(row)) {
+            reason = receiveFailure(socket);
             return false;
         }
         lastRow = row;
@@ -203,6 +311,7 @@ bool Rocket::handleCommand(std::uint8_t command) {
     case PAUSE: {
         std::uint8_t flag;
         if (!read.u8(flag)) {
+            reason = receiveFailure(socket);
             return false;
         }
         if (callbacks) {
@@ -211,8 +320,16 @@ bool Rocket::handleCommand(std::uint8_t command) {
         return true;
     }
     case SAVE_TRACKS:
-        return saveTracks();
+        if (!saveTracks()) {
+            reason = "saving the track files it asked for failed";
+            return false;
+        }
+        return true;
+    case GET_TRACK:
+        reason = "it asked for a track, which only the player does";
+        return false;
     default:
+        reason = "it sent the unknown command " + std::to_string(command);
         return false;
     }
 }
@@ -229,7 +346,7 @@ bool Rocket::sendRow(double time) {
     unsigned char message[5] = {SET_ROW};
     putBigEndian(message + 1, row);
     if (!socket.sendAll(message, sizeof message, commandTimeoutMs)) {
-        disconnect();
+        dropLink(sendFailure(socket));
         return false;
     }
     return true;
@@ -241,7 +358,11 @@ bool Rocket::sendGetTrack(const std::string& name) {
     putBigEndian(reinterpret_cast<unsigned char*>(message.data()) + 1,
                  static_cast<std::uint32_t>(name.size()));
     message += name;
-    return socket.sendAll(message.data(), message.size(), commandTimeoutMs);
+    if (!socket.sendAll(message.data(), message.size(), commandTimeoutMs)) {
+        dropLink(sendFailure(socket));
+        return false;
+    }
+    return true;
 }
 
 } // namespace demo_sync::sync

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -215,6 +216,61 @@ TEST(DemoPlayer, SurvivesTimeMovingBackwards) {
     PlayerRun run = runScript(dir, script);
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_TRUE(greeted.get());
+}
+
+// With "remote" on and no editor to be had, or one that goes away, the player says so on
+// standard error, once, and plays the whole show on.
+TEST(DemoPlayer, SaysWhenTheEditorIsNotThereAndPlaysOn) {
+    struct Case {
+        const char* what;
+        bool listening; // an editor that greets the player, then closes the link
+        std::string message;
+    };
+    const Case cases[] = {
+        {"nothing listening", false,
+         " (Connection refused); playing the track files in \"tracks\", not retrying"},
+        {"editor goes away", true,
+         " (it closed the link); playing on with the keys it sent, other tracks from the track "
+         "files in \"tracks\"; no reconnection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        auto editor = std::make_unique<synctest::FakeEditor>();
+        ASSERT_TRUE(editor->listening());
+        const std::string address = editor->address();
+        std::future<void> closed;
+        if (c.listening) {
+            editor->serve("hello, demo!", false, std::chrono::seconds(60));
+            closed = std::async(std::launch::async, [&] {
+                editor->handshake();
+                editor->closeLink();
+            });
+        } else {
+            editor.reset(); // nothing listens on that port any more
+        }
+        json script = baseScript();
+        script["rocket"]["remote"] = true;
+        script["rocket"]["remoteServer"] = address;
+        const int fps = 10;
+        exportVideo(script, fps, writeCopyEncoder(dir), "", dir.file("show.avi"));
+        PlayerRun run = runScript(dir, script);
+        if (closed.valid())
+            closed.get();
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        const std::string line =
+            std::string(c.listening ? "sync: lost the editor at " : "sync: no editor at ") +
+            address + c.message + "\n";
+        EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("sync: "), run.err.rfind("sync: ")) << "said once\n" << run.err;
+        // Every frame up to the duration. Without an editor the picture is lit: the tracks came
+        // from the files (with none, every track reads 0 and the picture is black).
+        const std::vector<std::string> frames = videoFrames(slurp(dir.file("show.avi")));
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(fps) + 1);
+        if (!c.listening) {
+            EXPECT_GT(meanLevel(frames.back()), 8.0);
+        }
+    }
 }
 
 namespace {

@@ -59,6 +59,7 @@ TEST(EditorStopsReading, FullBuffersDropTheLinkWithinTheBound) {
         PlayingCallbacks callbacks;
         callbacks.playing = c.playing;
         sync::Rocket rocket(60, 16, &callbacks);
+        StderrCapture capture;
         editor.serve();
         rocket.connect(dir.path().c_str(), editor.address().c_str());
         ASSERT_EQ(editor.handshake(), "hello, synctracker!");
@@ -87,5 +88,10 @@ TEST(EditorStopsReading, FullBuffersDropTheLinkWithinTheBound) {
         // Playback goes on from the track files, as after any lost link.
         EXPECT_EQ(callbacks.playCalls, std::vector<bool>{true});
         EXPECT_DOUBLE_EQ(rocket.getValue("later#track", 1.0), 1.0);
+        const std::vector<std::string> lines = capture.syncLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(" (it took nothing we sent for 2 s); playing on"),
+                  std::string::npos)
+            << lines[0];
     }
 }

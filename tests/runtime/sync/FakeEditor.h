@@ -4,6 +4,8 @@
 // editor's commands byte by byte.
 #include "runtime/sync/Rocket.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
@@ -13,10 +15,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace synctest {
 
@@ -181,6 +185,35 @@ private:
     std::string greeting;
     std::thread greeter;
     std::thread sender;
+};
+
+// Captures standard error from construction on, and ends the capture however the test ends.
+class StderrCapture {
+public:
+    StderrCapture() { testing::internal::CaptureStderr(); }
+    ~StderrCapture() {
+        if (!taken) {
+            testing::internal::GetCapturedStderr();
+        }
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    // Ends the capture: the lines the client wrote about its editor ("sync: ...").
+    std::vector<std::string> syncLines() {
+        taken = true;
+        std::istringstream text(testing::internal::GetCapturedStderr());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) {
+            if (line.rfind("sync: ", 0) == 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+
+private:
+    bool taken = false;
 };
 
 // Connects the client to the editor, which answers its greeting; whether the link is up.

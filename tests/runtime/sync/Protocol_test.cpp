@@ -139,6 +139,76 @@ TEST(SyncConnect, GreetingDecidesTheLink) {
     EXPECT_FALSE(rocket.isConnected());
 }
 
+// With "remote" on and no editor, the show plays from the track files: one line says so, with
+// the address tried, why no editor answered there and the folder the tracks come from.
+TEST(SyncConnect, NoEditorIsSaidInOneLine) {
+    struct Case {
+        const char* what;
+        const char* reply;  // the peer's answer to the greeting; null: nothing listens
+        std::string server; // empty: the peer's address
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"nothing listening", nullptr, "", "(Connection refused)"},
+        {"unknown host", nullptr, "no.such.host.invalid", "(name lookup: "},
+        {"wrong greeting", "hello, demo?", "",
+         "(it answered the greeting with \"hello, demo?\", not as a sync editor does)"},
+        {"peer closes unanswered", "", "", "(it closed the link without answering the greeting)"},
+        {"peer answers too little", "hello", "", "(no answer to the greeting in 2 s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        std::string server = c.server;
+        std::unique_ptr<FakeEditor> peer;
+        std::thread closer;
+        if (server.empty()) {
+            peer = std::make_unique<FakeEditor>();
+            ASSERT_TRUE(peer->listening());
+            server = peer->address();
+            if (c.reply) {
+                peer->serve(c.reply);
+                if (*c.reply == '\0') {
+                    closer = std::thread([&] {
+                        peer->handshake();
+                        peer->closeLink();
+                    });
+                }
+            } else {
+                peer.reset(); // nothing listens on that port any more
+            }
+        }
+        sync::Rocket rocket(60, 16);
+        StderrCapture capture;
+        rocket.connect(dir.path().c_str(), server.c_str());
+        if (closer.joinable()) {
+            closer.join();
+        }
+        EXPECT_FALSE(rocket.isConnected());
+        rocket.update(1.0);
+        rocket.getValue("main#part", 1.0);
+        const std::vector<std::string> lines = capture.syncLines();
+        EXPECT_EQ(lines.size(), 1u);
+        if (lines.size() != 1) {
+            continue;
+        }
+        const std::string address =
+            server.find(':') == std::string::npos ? server + ":1338" : server;
+        EXPECT_EQ(lines[0].rfind("sync: no editor at " + address + " " + c.reason, 0), 0u)
+            << lines[0];
+        const std::string tail =
+            "); playing the track files in \"" + dir.path().string() + "\", not retrying";
+        EXPECT_TRUE(lines[0].ends_with(tail)) << lines[0];
+    }
+
+    // An editor that answers is live: nothing to say.
+    FakeEditor editor;
+    sync::Rocket rocket(60, 16);
+    StderrCapture capture;
+    ASSERT_TRUE(linkUp(editor, rocket));
+    EXPECT_TRUE(capture.syncLines().empty());
+}
+
 TEST(SyncConnect, PeerThatAnswersTooLittleIsGivenUpNotWaitedForForever) {
     // The peer keeps the link open: only a bounded wait for the answer lets start-up go on.
     for (const std::string reply : {"hello", ""}) {
@@ -417,6 +487,55 @@ TEST(SyncStall, EditorStalledInsideACommandIsDroppedWithinTheBound) {
     }
 }
 
+// A lost editor is said once, with why and what plays from then on; the client never
+// connects again, so neither later polls nor later look-ups say more.
+TEST(SyncLoss, LostEditorIsSaidOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeEditor&)> act;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"editor closes", [](FakeEditor& e) { e.closeLink(); }, "it closed the link"},
+        {"editor stalls inside a command", [](FakeEditor& e) { e.send(bytes({4})); },
+         "it stalled inside a command for 2 s"},
+        {"editor sends nonsense", [](FakeEditor& e) { e.send(bytes({6})); },
+         "it sent the unknown command 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        FakeEditor editor;
+        ASSERT_TRUE(editor.listening());
+        FakeCallbacks callbacks;
+        sync::Rocket rocket(60, 16, &callbacks);
+        StderrCapture capture;
+        editor.serve();
+        rocket.connect(dir.path().c_str(), editor.address().c_str());
+        editor.handshake();
+        ASSERT_TRUE(rocket.isConnected());
+        rocket.getValue("main#part", 0.0);
+        c.act(editor);
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (rocket.isConnected() && std::chrono::steady_clock::now() < end) {
+            rocket.update(0.0);
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_FALSE(rocket.isConnected());
+        for (int frame = 1; frame <= 3; ++frame) {
+            rocket.update(frame / 16.0);
+            rocket.getValue("main#part", frame / 16.0);
+            rocket.getValue("later#track", frame / 16.0);
+        }
+        EXPECT_EQ(capture.syncLines(),
+                  std::vector<std::string>{"sync: lost the editor at " + editor.address() + " (" +
+                                           c.reason +
+                                           "); playing on with the keys it sent, other tracks "
+                                           "from the track files in \"" +
+                                           dir.path().string() + "\"; no reconnection"});
+    }
+}
+
 // A socket descriptor, closed when destroyed.
 struct Descriptor {
     explicit Descriptor(int fd) : fd(fd) {}
@@ -457,11 +576,18 @@ TEST(SyncConnect, HostThatNeverAnswersIsGivenUpWithinTheBound) {
         GTEST_SKIP() << "this system answers connections beyond a full accept queue";
     }
     sync::Rocket rocket(60, 16);
+    StderrCapture capture;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(
         rocket.connect("", ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str()));
     EXPECT_FALSE(rocket.isConnected());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    const std::vector<std::string> lines = capture.syncLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" (no answer to connect in 2 s); playing the track files in the "
+                            "working folder, not retrying"),
+              std::string::npos)
+        << lines[0];
 }
 
 } // namespace

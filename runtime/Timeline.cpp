@@ -105,13 +105,11 @@ bool Timeline::drawWindow() {
             setState(TimelinePlaying);
         }
         ImGui::SameLine();
-        if (ImGui::Button("stop")) {
+        // The picture on screen was drawn earlier in this turn, before the clock stopped: the
+        // pause leaves a playing timeline in its refresh state, so one more frame shows the
+        // stopped time's.
+        if (ImGui::Button("stop"))
             rocketCallbacks.setPlaying(false);
-            // The picture on screen was drawn earlier in this turn, before the clock stopped:
-            // one more frame shows the stopped time's.
-            if (state == TimelinePlaying)
-                setState(TimelineRefresh);
-        }
         ImGui::SameLine();
         ImGui::Checkbox("still", &still);
         // The widget applies the typed text only on Enter; the copy keeps NaN, infinity and

@@ -85,16 +85,21 @@ protected:
         ASSERT_TRUE(output->setAllDrawBuffers());
     }
 
-    // One frame into the output cleared to black, as the effector draws it: chain begin, part,
-    // chain end.
-    static void drawFrame(Part& part, double time) {
+    // One frame into the output as the effector draws it: chain begin, the part (none when
+    // null), chain end. The output is cleared to black first, as while playing, unless
+    // `cleared` is false, as when a stopped timeline draws.
+    static void drawFrame(Part* part, double time, bool cleared = true) {
         output->bind(GL_FRAMEBUFFER);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (cleared) {
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        }
         ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
         ImGui::NewFrame();
         postfxChain.beginFrame(time);
-        EXPECT_TRUE(part.render(time));
+        if (part) {
+            EXPECT_TRUE(part->render(time));
+        }
         postfxChain.render(time);
         ImGui::EndFrame();
     }
@@ -110,7 +115,7 @@ protected:
 
     // One drawn frame; its picture.
     static std::vector<unsigned char> frame(Part& part, double time) {
-        drawFrame(part, time);
+        drawFrame(&part, time);
         return readOutput();
     }
 

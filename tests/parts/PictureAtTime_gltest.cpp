@@ -49,20 +49,10 @@ protected:
     // One turn of the frame loop's drawing: the output is cleared only while playing, then the
     // part that "main#part" picks draws between the chain's two steps. Its picture.
     static std::vector<unsigned char> draw(double time, bool playing) {
-        output->bind(GL_FRAMEBUFFER);
-        if (playing) {
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        }
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-        ImGui::NewFrame();
-        postfxChain.beginFrame(time);
         const char* name =
             effectorPartName(partIndexFromTrack(syncRocket->getValue("main#part", time)));
-        if (auto found = parts.find(name ? name : ""); found != parts.end())
-            found->second->render(time);
-        postfxChain.render(time);
-        ImGui::EndFrame();
+        const auto found = parts.find(name ? name : "");
+        drawFrame(found != parts.end() ? found->second.get() : nullptr, time, playing);
         return readOutput();
     }
 

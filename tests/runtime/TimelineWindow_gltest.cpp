@@ -1,5 +1,7 @@
 #include "runtime/DemoScript.h"
 #include "runtime/ITimer.h"
+#include "runtime/MusicPlayer.h"
+#include "runtime/RocketCallbacks.h"
 #include "runtime/Timeline.h"
 #include "tests/gl/ImguiTest.h"
 #include "tests/runtime/PlayerFiles.h"
@@ -13,6 +15,19 @@ struct StillClock : ITimer {
     double now = 0.0;
     double getTime() override { return now; }
     bool setTime(double s) override { return now = s, true; }
+    bool play() override {
+        playing = true;
+        return true;
+    }
+    bool pause() override {
+        playing = false;
+        return true;
+    }
+};
+
+struct CountingMusic : MusicPlayer {
+    int pauses = 0;
+    bool pause() override { return ++pauses, true; }
 };
 
 class TimelineWindowTest : public imguitest::ImguiTest {
@@ -26,6 +41,14 @@ protected:
         scriptPath = dir.write("script.json", R"({"duration": 10, "prodMode": false})");
         demoScript = nlohmann::json::parse(slurp(scriptPath));
         timeline.init(&clock, 10.0, false, TimelinePlaying);
+        // The window's buttons go through the play-state callbacks, as in the player, which
+        // move this clock, this timeline and this music.
+        rocketContext = {&clock, &timeline, &music};
+    }
+    void TearDown() override {
+        rocketContext = savedContext;
+        rocketCallbacks.playing = savedPlaying;
+        ImguiTest::TearDown();
     }
     void draw() {
         plainFrame([this] { timeline.drawWindow(); });
@@ -46,7 +69,10 @@ protected:
     static constexpr int backspaceKey = 259;
     testsupport::TempDir dir;
     StillClock clock;
+    CountingMusic music;
     Timeline timeline;
+    const RocketContext savedContext = rocketContext;
+    const bool savedPlaying = rocketCallbacks.playing;
 };
 
 } // namespace
@@ -99,6 +125,7 @@ TEST_F(TimelineWindowTest, SliderMovedWhileStoppedRedrawsOnce) {
 }
 
 TEST_F(TimelineWindowTest, StopDrawsOneMoreFrameAtTheStoppedTime) {
+    clock.play();
     draw();
     ImGuiWindow* window = ImGui::FindWindowByName("timeline");
     ASSERT_NE(window, nullptr);
@@ -115,7 +142,14 @@ TEST_F(TimelineWindowTest, StopDrawsOneMoreFrameAtTheStoppedTime) {
     }
     ASSERT_EQ(ImGui::GetHoveredID(), stop);
     click(at, [this] { timeline.drawWindow(); });
+    EXPECT_FALSE(clock.isPlaying());
+    EXPECT_EQ(music.pauses, 1);
+    EXPECT_FALSE(rocketCallbacks.isPlaying());
     // The picture on screen was drawn in the turn of the click, before the clock stopped: the
     // next turn draws the stopped time's, then the timeline stops.
-    EXPECT_EQ(timeline.getState(), TimelineRefresh);
+    timeline.endFrame();
+    timeline.update();
+    EXPECT_EQ(timeline.getState(), TimelinePlaying) << "the next turn draws no picture";
+    timeline.endFrame();
+    EXPECT_EQ(timeline.getState(), TimelineStopped);
 }

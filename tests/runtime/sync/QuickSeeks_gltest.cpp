@@ -1,6 +1,8 @@
 // The player at a real window against a sync editor on a loopback port: a quick run of seeks
 // while paused, the last of them read while a frame is drawn, leaves the picture of the last
-// row on screen, the same as when that row is sought alone.
+// row on screen, the same as when that row is sought alone. Each wait is for a track request or
+// a picture that only the frame awaited brings, never for the screen to stand still: a loaded
+// machine may take seconds for a frame.
 #include "tests/runtime/PlayerWindow.h"
 #include "tests/runtime/sync/FakeEditor.h"
 
@@ -9,6 +11,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <string>
@@ -26,10 +29,18 @@ constexpr int kHeight = 270;
 // The timeline window covers the bottom 77 rows (see PlayerSession_gltest.cpp).
 constexpr int kSceneHeight = kHeight - 80;
 
-// The greetings part (index 7) from row 24 on: its tracks are first asked for while the first
-// frame past row 24 is drawn. The exposure is lit up to row 40 and dark from there.
-constexpr std::uint32_t kPartRow = 24;
-constexpr std::uint32_t kDarkRow = 40;
+// The part track keyed by the test: the free-direction part (index 4) from row 0, the
+// greetings part (index 7) from row 160 and the rings part (index 1) from row 200, with an
+// exposure of zero that leaves the scene black, lit before. The first frame that draws a part
+// asks for the part's own tracks while it is drawn. The rows lie well past the time at which
+// the first turn reads the pause, however slowly it turns.
+constexpr std::uint32_t kGreetsFrom = 160;
+constexpr std::uint32_t kRingsFrom = 200;
+// The quick seeks: the free-direction part, the greetings part's first frame and the rings
+// part's first.
+constexpr std::uint32_t kFirstRow = 16;
+constexpr std::uint32_t kGreetsRow = 176;
+constexpr std::uint32_t kLastRow = 224;
 
 int sceneDifference(const Shot& a, const Shot& b) {
     if (a.width < kWidth || b.width < kWidth || a.height < kSceneHeight || b.height < kSceneHeight)
@@ -38,6 +49,17 @@ int sceneDifference(const Shot& a, const Shot& b) {
     for (int y = 0; y < kSceneHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             n += a.at(x, y) != b.at(x, y);
+    return n;
+}
+
+// Pixels of the scene that are not black; -1 for a picture too small.
+int litPixels(const Shot& shot) {
+    if (shot.width < kWidth || shot.height < kSceneHeight)
+        return -1;
+    int n = 0;
+    for (int y = 0; y < kSceneHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            n += shot.at(x, y) != 0;
     return n;
 }
 
@@ -71,68 +93,85 @@ public:
             return name;
         }
     }
+    // Reads names until one that `wanted` accepts; false when none comes within the wait for
+    // each.
+    bool until(const std::function<bool(const std::string&)>& wanted, int waitMs) {
+        for (std::string name = next(waitMs); !name.empty(); name = next(waitMs))
+            if (wanted(name))
+                return true;
+        return false;
+    }
     std::map<std::string, std::uint32_t> indices;
 
 private:
     synctest::FakeEditor& editor;
 };
 
-// Pauses the player at once, waits for the tracks of its first frame, keys the part and the
-// exposure, then seeks to rows 16 and 32 80 ms apart and to row 48 as soon as the frame of
-// row 32, the greetings part's first, asks for its tracks.
-bool seekQuickly(synctest::FakeEditor& editor) {
-    if (editor.handshake() != "hello, synctracker!")
-        return false;
-    TrackRequests requests(editor);
-    std::string name = requests.next(60000);
-    while (!name.empty())
-        name = requests.next(1000);
-    const auto part = requests.indices.find("main#part");
-    const auto exposure = requests.indices.find("tonemap#exposure");
-    if (part == requests.indices.end() || exposure == requests.indices.end())
-        return false;
-    auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
-    editor.send(synctest::setKey(part->second, kPartRow, bits(7.0f), 0) +
-                synctest::setKey(exposure->second, 0, bits(1.2f), 0) +
-                synctest::setKey(exposure->second, kDarkRow, bits(0.0f), 0));
-    // The frame that shows the keys.
-    while (!requests.next(1000).empty()) {
-    }
+bool startsWith(const std::string& name, const char* prefix) {
+    return name.rfind(prefix, 0) == 0;
+}
 
-    editor.send(setRow(16));
+// Pauses the player at once, waits until its first frame has asked for the part and exposure
+// tracks and keys them, which redraws the paused picture, now of the free-direction part. Once
+// that frame asks for its tracks, seeks to the first row and to the greetings part 80 ms
+// apart, and to the last row as soon as the greetings part's first frame, drawn as the one
+// frame after a seek, asks for its tracks: that seek is read while the frame is drawn. Returns
+// once the rings part's first frame, the last seek's, asks for its tracks; what did not come,
+// else "".
+std::string seekQuickly(synctest::FakeEditor& editor) {
+    if (editor.handshake() != "hello, synctracker!")
+        return "no greeting";
+    TrackRequests requests(editor);
+    // Loading the parts under the sanitizers on a loaded machine can take minutes.
+    if (!requests.until(
+            [&](const std::string&) {
+                return requests.indices.count("main#part") != 0 &&
+                       requests.indices.count("tonemap#exposure") != 0;
+            },
+            300000))
+        return "no request for the part or the exposure track";
+    auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    const std::uint32_t part = requests.indices["main#part"];
+    const std::uint32_t exposure = requests.indices["tonemap#exposure"];
+    editor.send(synctest::setKey(part, 0, bits(4.0f), 0) +
+                synctest::setKey(part, kGreetsFrom, bits(7.0f), 0) +
+                synctest::setKey(part, kRingsFrom, bits(1.0f), 0) +
+                synctest::setKey(exposure, 0, bits(1.2f), 0) +
+                synctest::setKey(exposure, kRingsFrom, bits(0.0f), 0));
+    // The redraw that the keys ask for; the seeks read with it would draw the greetings part
+    // in that frame instead of the one after a seek.
+    if (!requests.until([](const std::string& name) { return startsWith(name, "freedir#"); },
+                        120000))
+        return "no frame of the new keys";
+
+    editor.send(setRow(kFirstRow));
     std::this_thread::sleep_for(80ms);
-    editor.send(setRow(32));
-    do
-        name = requests.next(60000);
-    while (!name.empty() && name.rfind("greets#", 0) != 0);
-    if (name.empty())
-        return false;
-    editor.send(setRow(48));
-    return true;
+    editor.send(setRow(kGreetsRow));
+    if (!requests.until([](const std::string& name) { return startsWith(name, "greets#"); },
+                        120000))
+        return "no frame of the greetings part";
+    editor.send(setRow(kLastRow));
+    if (!requests.until([](const std::string& name) { return startsWith(name, "rings#"); }, 120000))
+        return "no frame of the last seek";
+    return "";
 }
 
 class QuickSeeks : public testsupport::PlayerWindowTest {
 protected:
-    // The picture once it has held for a second.
-    Shot settled() {
-        Shot last = shot();
-        waitUntil(
-            [&] {
-                std::this_thread::sleep_for(900ms);
-                Shot now = shot();
-                const bool same = sceneDifference(last, now) == 0;
-                last = now;
-                return same;
-            },
-            120s);
-        return last;
-    }
-    // Seeks the paused player to a row alone and gives the picture drawn there, once it has
-    // replaced the one before (each row sought here looks different from the one before it).
+    // Seeks the paused player to a row alone and gives the picture drawn there. `before` is
+    // the last picture drawn, and differs from the row's: a seek while paused draws the row's
+    // picture, so the first one that differs is it.
     Shot alone(std::uint32_t row, const Shot& before) {
         editor.send(setRow(row));
-        waitUntil([&] { return sceneDifference(before, shot()) != 0; }, 120s);
-        return settled();
+        Shot now;
+        const bool drawn = waitUntil(
+            [&] {
+                now = shot();
+                return sceneDifference(before, now) > 0;
+            },
+            120s);
+        EXPECT_TRUE(drawn) << "row " << row << " is not drawn";
+        return now;
     }
 
     synctest::FakeEditor editor;
@@ -142,23 +181,31 @@ TEST_F(QuickSeeks, LastOfQuickSeeksWhilePausedIsWhatStaysOnScreen) {
     ASSERT_TRUE(editor.listening());
     // Paused at once, by a pause command after the greeting's answer.
     editor.serve(std::string("hello, demo!") + '\x04' + '\x01', false, 60s);
-    std::future<bool> seeks = std::async(std::launch::async, [&] { return seekQuickly(editor); });
+    std::future<std::string> seeks =
+        std::async(std::launch::async, [&] { return seekQuickly(editor); });
 
     nlohmann::json script = testsupport::sessionScript(kWidth, kHeight, "quick seeks test");
     script["rocket"]["remote"] = true;
     script["rocket"]["remoteServer"] = editor.address();
     ASSERT_NO_FATAL_FAILURE(launch(script));
-    ASSERT_EQ(seeks.wait_for(180s), std::future_status::ready) << output();
-    ASSERT_TRUE(seeks.get()) << "the player asked for no greetings track\n" << output();
+    ASSERT_EQ(seeks.wait_for(720s), std::future_status::ready) << output();
+    const std::string missing = seeks.get();
+    ASSERT_EQ(missing, "") << output();
 
-    const Shot afterSeeks = settled();
+    // The last seek's frame is being drawn: the screen shows the greetings part's, which is
+    // lit, until it shows that one, the first black picture from now on.
+    Shot afterSeeks;
+    const bool black = waitUntil(
+        [&] {
+            afterSeeks = shot();
+            return litPixels(afterSeeks) == 0;
+        },
+        120s);
+    ASSERT_TRUE(black) << litPixels(afterSeeks) << " pixels lit";
+
+    // The same picture as when the last row is sought alone, from the one of row 0.
     const Shot row0 = alone(0, afterSeeks);
-    const Shot row48 = alone(48, row0);
-    const Shot row32 = alone(32, row48);
-    ASSERT_GT(sceneDifference(row32, row48), 0) << "rows 32 and 48 look the same";
-    ASSERT_GT(sceneDifference(row0, row48), 0) << "rows 0 and 48 look the same";
-    EXPECT_EQ(sceneDifference(afterSeeks, row48), 0)
-        << sceneDifference(afterSeeks, row32) << " pixels differ from row 32's picture";
+    EXPECT_EQ(sceneDifference(afterSeeks, alone(kLastRow, row0)), 0);
 }
 
 } // namespace

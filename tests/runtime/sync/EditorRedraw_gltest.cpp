@@ -11,9 +11,12 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <future>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,15 +33,49 @@ using testsupport::slurp;
 using testsupport::videoFrames;
 using testsupport::writeCopyEncoder;
 
-// Waits until the export in `avi` holds `frames` more frames than now, or a minute passes. The
-// paused player writes a frame every turn, so this counts turns however slowly a loaded machine
-// draws them; the frames still in the pipe and the ring make it count a few more than it sees.
-void waitForTurns(const std::string& avi, std::size_t frames) {
-    const std::size_t start = videoFrames(slurp(avi)).size();
+// Counts the frames of a growing export from its chunk headers, reading each header once. The
+// paused player writes frames as fast as it turns, hundreds a second: reading the whole file at
+// every look would take longer with each look, and under load never catch up with it.
+class FrameCounter {
+public:
+    explicit FrameCounter(std::string avi) : avi(std::move(avi)) {}
+
+    std::size_t count() {
+        std::ifstream in(avi, std::ios::binary);
+        if (next == 0) {
+            char start[1024];
+            in.read(start, sizeof start);
+            const std::string_view header(start, static_cast<std::size_t>(in.gcount()));
+            const std::size_t movi = header.find("movi");
+            if (movi == std::string_view::npos)
+                return 0;
+            next = static_cast<std::streamoff>(movi + 4);
+            in.clear();
+        }
+        char chunk[8];
+        while (in.seekg(next) && in.read(chunk, sizeof chunk)) {
+            std::uint32_t size = 0;
+            std::memcpy(&size, chunk + 4, 4);
+            frames += std::string_view(chunk, 4) == "00db";
+            next += static_cast<std::streamoff>(sizeof chunk + size);
+        }
+        return frames;
+    }
+
+private:
+    std::string avi;
+    std::streamoff next = 0; // the next chunk header, once the movie list is found
+    std::size_t frames = 0;
+};
+
+// Waits until the export holds `frames` more frames than now, or a minute passes. The paused
+// player writes a frame every turn, so this counts turns however slowly a loaded machine draws
+// them; the frames still in the pipe and the ring make it count a few more than it sees.
+void waitForTurns(FrameCounter& counter, std::size_t frames) {
+    const std::size_t start = counter.count();
     const auto until = std::chrono::steady_clock::now() + 60s;
-    while (videoFrames(slurp(avi)).size() < start + frames &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(100ms);
+    while (counter.count() < start + frames && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
 }
 
 // An editor that pauses the player at once, answers the tracks it is asked for with no keys,
@@ -71,12 +108,13 @@ bool pauseAndSetExposure(synctest::FakeEditor& editor, const std::string& avi) {
             }
         }
         if (auto it = indices.find("tonemap#exposure"); it != indices.end()) {
+            FrameCounter counter(avi);
             // Each value holds for turns enough to be drawn, past the frames still in flight in
             // the ring and the pipe.
             for (auto [exposure, turns] : {std::pair(1.2f, 20u), std::pair(0.0f, 20u)}) {
                 editor.send(
                     synctest::setKey(it->second, 0, std::bit_cast<std::uint32_t>(exposure), 0));
-                waitForTurns(avi, turns);
+                waitForTurns(counter, turns);
             }
             keysSent = true;
         }

@@ -10,9 +10,32 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+Shader::~Shader() {
+    if (!savePending) {
+        return;
+    }
+    // The end of the run, or the shader deleted: the compiled change would be lost. Said on
+    // standard error, where standard output may hold an unfinished line.
+    std::string reason;
+    try {
+        if (writeFile(pendingFile, savableSource, reason) != FileWrite::Failed) {
+            std::fprintf(stderr, "saved shader \"%s\" as last compiled to \"%s\"\n", getName(),
+                         pendingFile.c_str());
+        }
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    if (!reason.empty()) {
+        std::fprintf(stderr, "cannot save shader \"%s\" to \"%s\": %s\n", getName(),
+                     pendingFile.c_str(), reason.c_str());
+    }
+    setSavePending(false);
+}
 
 bool Shader::create(GLenum newType) {
     editor.setLanguageDefinition(glslLanguageDefinition());
@@ -58,7 +81,9 @@ Shader& Shader::loadFromFile(std::string file) {
         std::fprintf(stderr, "cannot read shader file \"%s\": %s\n", fileName.c_str(),
                      reason.c_str());
     }
-    autoSavable = reason.empty();
+    // The file holds what was read: nothing is left to save.
+    savableSource = source;
+    setSavePending(false);
     editor.setText(source);
     return *this;
 }
@@ -89,7 +114,9 @@ bool Shader::compile() {
     GLint status = GL_FALSE;
     glGetShaderiv(handle, GL_COMPILE_STATUS, &status);
     compiled = status == GL_TRUE;
-    autoSavable = compiled;
+    if (compiled) {
+        savableSource = source;
+    }
     return compiled;
 }
 
@@ -99,8 +126,31 @@ bool Shader::setFileName(std::string file) {
 }
 
 bool Shader::save() {
+    std::string reason;
+    return writeFile(fileName, source, reason) != FileWrite::Failed;
+}
+
+bool Shader::fileHolds(const std::string& file, const std::string& text) {
+    std::ifstream in;
+    if (!platform::openForReading(file, in, std::ios::binary).empty()) {
+        return false;
+    }
+    const std::string held{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return !in.bad() && held == text;
+}
+
+Shader::FileWrite Shader::writeFile(const std::string& file, const std::string& text,
+                                    std::string& reason) {
+    if (file.empty()) {
+        reason = "the shader has no file name";
+        return FileWrite::Failed;
+    }
+    if (fileHolds(file, text)) {
+        return FileWrite::AlreadyHeld;
+    }
     // Written aside and renamed over the file: a failed save keeps the old text whole.
-    return !fileName.empty() && platform::replaceFile(fileName, source).empty();
+    reason = platform::replaceFile(file, text);
+    return reason.empty() ? FileWrite::Written : FileWrite::Failed;
 }
 
 std::string Shader::getInfoLog() {

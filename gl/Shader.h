@@ -24,14 +24,15 @@ public:
     virtual Shader& setSource(const char* source);
     virtual Shader& setSource(std::string source);
     // Deletes no GL shader object and touches none of its programs: they may be gone already.
-    virtual ~Shader() = default;
+    // A save still pending is written first, so a compiled change outlives the run.
+    virtual ~Shader();
     virtual bool compile(const char* source);
     virtual bool compile(const std::string& source);
     // Compiles the stored source; the result is the compile status.
     virtual bool compile();
     virtual bool setFileName(std::string file);
-    // Replaces the file by the source; true when it was written whole. A failed save leaves the
-    // old file as it was.
+    // Replaces the file by the source; true when the file holds it, written whole or already
+    // holding it (then nothing is written). A failed save leaves the old file as it was.
     virtual bool save();
     virtual std::string getInfoLog();
     virtual bool addProgram(ShaderProgram* program);
@@ -41,7 +42,8 @@ public:
     const std::string& getFileName() const { return fileName; }
     const std::string& getSource() const { return source; }
     bool isCompiled() const { return compiled; }
-    bool isAutoSavable() const { return autoSavable; }
+    // Whether a compile in the editor left a source that its file does not hold yet.
+    bool isSavePending() const { return savePending; }
     const std::set<ShaderProgram*>& getPrograms() const { return programs; }
     void setEditorOpen(bool open) { editorOpen = open; }
     // Editor window, drawn while it is open; returns whether it stays open.
@@ -51,7 +53,26 @@ public:
     // Dispatches whatever program is in use; the shader itself plays no part.
     bool dispatchCompute(GLuint x, GLuint y, GLuint z);
 
+    // Auto-save, once a frame after the debug interface's frame began: writes the pending save
+    // of every shader whose compile lay in an earlier four-second period of the interface's
+    // time, whether its editor is drawn or not.
+    static void autoSave();
+
 private:
+    enum class FileWrite { Written, AlreadyHeld, Failed };
+    // Puts `text` into `file` unless it holds it already; on failure `reason` says why.
+    static FileWrite writeFile(const std::string& file, const std::string& text,
+                               std::string& reason);
+    // Whether the file holds exactly `text`.
+    static bool fileHolds(const std::string& file, const std::string& text);
+    // The shaders whose save is pending.
+    static std::set<Shader*>& pendingSaves();
+    void setSavePending(bool pending);
+    // Writes the pending save and sets the status text from the result.
+    void autoSaveNow();
+    // What the status says after `text` went to the file (or was there already).
+    std::string savedStatus(FileWrite result, const std::string& text);
+
     bool compiled = false;
     std::set<ShaderProgram*> programs;
     std::string source;
@@ -64,11 +85,13 @@ private:
     unsigned editorIdentity = 0;
     // "ok", the compile log, or the result of the last save.
     std::string statusText;
-    // Whether the source is one that compiled or was just read from the file: auto-save writes
-    // only such a source, never one that replaces a good file by text that cannot compile.
-    bool autoSavable = false;
-    // Whether the text changed since the file was last written (a failed write keeps it set).
-    bool autoSavePending = false;
-    // The period of the debug interface's time of the last auto-save; -1 before the first.
-    long long autoSavedPeriod = -1;
+    // The source as it last compiled or came whole from the file: auto-save and the shader's
+    // end write only this, never text that failed to compile or was typed since.
+    std::string savableSource;
+    // A compile in the editor left a source that its file, named then, does not hold: auto-save
+    // writes it in a later period than pendingPeriod (a failed write tries again a period
+    // later), the shader's end at the latest. "load" and "save" drop it.
+    bool savePending = false;
+    std::string pendingFile;
+    long long pendingPeriod = 0;
 };

@@ -11,10 +11,67 @@
 
 namespace {
 
-// Auto-save writes at most once in each period of the debug interface's time.
+// Auto-save writes a compiled change in the period after the one it was compiled in.
 constexpr double autoSavePeriod = 4.0;
 
+long long currentPeriod() {
+    return static_cast<long long>(std::floor(ImGui::GetTime() / autoSavePeriod));
+}
+
 } // namespace
+
+std::set<Shader*>& Shader::pendingSaves() {
+    // Never destroyed: the process's global resource group deletes its shaders, and they leave
+    // this set, while the statics are being destroyed.
+    static auto* shaders = new std::set<Shader*>;
+    return *shaders;
+}
+
+void Shader::setSavePending(bool pending) {
+    savePending = pending;
+    if (pending) {
+        pendingSaves().insert(this);
+    } else {
+        pendingSaves().erase(this);
+    }
+}
+
+void Shader::autoSave() {
+    const long long period = currentPeriod();
+    // Copied: a save leaves the set.
+    const std::set<Shader*> pending = pendingSaves();
+    for (Shader* shader : pending) {
+        if (period > shader->pendingPeriod) {
+            shader->pendingPeriod = period;
+            shader->autoSaveNow();
+        }
+    }
+}
+
+void Shader::autoSaveNow() {
+    std::string reason;
+    const FileWrite result = writeFile(pendingFile, savableSource, reason);
+    if (result == FileWrite::Failed) {
+        // Pending still: tried again in the next period.
+        statusText = "save failed: cannot write \"" + pendingFile + "\"";
+        return;
+    }
+    setSavePending(false);
+    // The last compile failed after the one saved: its log stays in view.
+    statusText = compiled ? savedStatus(result, savableSource)
+                          : "saved the source that last compiled; the editor's text does not "
+                            "compile:\n" +
+                                getInfoLog();
+}
+
+std::string Shader::savedStatus(FileWrite result, const std::string& text) {
+    std::string status =
+        result == FileWrite::Written ? "saved" : "saved (the file already held this source)";
+    if (editor.getText() != text) {
+        status += "\nthe text typed since the last compile is not saved: compile it first";
+    }
+    return status;
+}
 
 bool Shader::showEditor() {
     if (!editorOpen) {
@@ -40,31 +97,27 @@ bool Shader::showEditor() {
                     }
                 }
                 demo.requestRedraw();
+                // Saved by auto-save in a later period, or when the shader goes at the end of
+                // the run; to the file named now, not to a name half typed after.
+                const bool changed = !fileName.empty() && !fileHolds(fileName, source);
+                if (changed) {
+                    pendingFile = fileName;
+                    pendingPeriod = currentPeriod();
+                }
+                setSavePending(changed);
             } else {
                 statusText = getInfoLog();
             }
         }
         ImGui::SameLine();
-        // Writes the source as last loaded or compiled, not the edits since. The change flag is
-        // the previous frame's: the editor is drawn below. Pressing "save" writes whatever was
-        // compiled; auto-save never puts a source that failed to compile over the file, and so
-        // leaves its log in the status.
-        const bool savePressed = ImGui::Button("save");
-        // Auto-save: once in each four-second period of the interface's own time, which runs on
-        // while the timeline is stopped, after any change of the text not yet saved. A change
-        // made after this period's save waits for the first frame of a later period, however
-        // few frames a second there are.
-        autoSavePending = autoSavePending || editor.isTextChanged();
-        const auto period = static_cast<long long>(std::floor(ImGui::GetTime() / autoSavePeriod));
-        const bool autoSave =
-            !savePressed && autoSavable && autoSavePending && period != autoSavedPeriod;
-        if (autoSave) {
-            autoSavedPeriod = period;
-        }
-        if (savePressed || autoSave) {
-            if (save()) {
-                statusText = "saved";
-                autoSavePending = false;
+        // Writes the source as last loaded or compiled, not the edits since, and nothing when
+        // the file holds it already. A save pending from a compile is then done or overruled.
+        if (ImGui::Button("save")) {
+            std::string reason;
+            const FileWrite result = writeFile(fileName, source, reason);
+            if (result != FileWrite::Failed) {
+                setSavePending(false);
+                statusText = savedStatus(result, source);
             } else if (fileName.empty()) {
                 statusText = "save failed: the shader has no file name";
             } else {

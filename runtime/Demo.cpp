@@ -5,6 +5,7 @@
 #include "gl/PostfxStage.h"
 #include "gl/Renderbuffer.h"
 #include "gl/ResourceManagerGroup.h"
+#include "gl/Shader.h"
 #include "gl/ShaderProgram.h"
 #include "gl/Texture2D.h"
 #include "nodes/PostfxChain.h"
@@ -369,6 +370,9 @@ void Demo::frameLoop() {
             if (demoWindow.getSettings().windowed)
                 glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
         }
+        // Also while the shader editors are hidden: a compiled change reaches its file in the
+        // next period; one still pending at the end is written as the shaders go (teardown).
+        Shader::autoSave();
 
         if (!demoTimeline.isProdMode())
             demoTimeline.drawWindow();

@@ -9,11 +9,13 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -23,10 +25,18 @@ const char* kVertex = "#version 450\nvoid main() { gl_Position = vec4(0.0); }\n"
 const char* kFirst = "#version 450\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
 const char* kSecond =
     "#version 450\nuniform float g_fresh;\nout vec4 c;\nvoid main() { c = vec4(g_fresh); }\n";
+const char* kBroken = "#version 450\nvoid main() { nonsense }\n";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file's inode: a save replaces the file by a new one, so a write changes it even when the
+// text stays the same.
+ino_t inode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 GLint linkStatus(ShaderProgram& program) {
@@ -36,7 +46,7 @@ GLint linkStatus(ShaderProgram& program) {
 }
 
 // A fragment shader from a file, attached with a vertex shader to two linked programs, its
-// editor open.
+// editor open. Each frame builds the editor and then runs auto-save, as the frame loop does.
 class ShaderEditorTest : public imguitest::ImguiTest {
 protected:
     void SetUp() override {
@@ -57,7 +67,17 @@ protected:
     }
 
     void draw() {
-        plainFrame([this] { open = frag.showEditor(); });
+        plainFrame([this] { turn(); });
+    }
+
+    // One frame that runs auto-save without drawing the editor (the debug view hidden).
+    void drawWithoutEditor() {
+        plainFrame([] { Shader::autoSave(); });
+    }
+
+    void turn() {
+        open = frag.showEditor();
+        Shader::autoSave();
     }
 
     // Centre of the n-th button of the row under the file name (load, compile, save).
@@ -75,14 +95,21 @@ protected:
         return ImVec2(x + 0.5f * width, y);
     }
 
+    // The button is pressed in the last of three frames.
     void press(int n) {
-        click(button(n), [this] { open = frag.showEditor(); });
+        click(button(n), [this] { turn(); });
     }
 
     // Clicks into the editor's text, which then takes typed characters.
     void clickIntoText() {
-        click(ImVec2(window->DC.CursorStartPos.x + 40.0f, button(0).y + 60.0f),
-              [this] { open = frag.showEditor(); });
+        click(ImVec2(window->DC.CursorStartPos.x + 40.0f, button(0).y + 60.0f), [this] { turn(); });
+    }
+
+    // The editor's text set to `text` and compiled, with "ok".
+    void compileText(const std::string& text) {
+        frag.getEditor().setText(text);
+        press(1);
+        ASSERT_EQ(frag.getStatusText(), "ok");
     }
 
     // Four-second period of the debug interface's time that the last frame lay in.
@@ -103,7 +130,9 @@ protected:
     testsupport::TempDir dir;
     std::string path;
     VertexShader vert{"vert"};
-    FragmentShader frag{"effect"};
+    // Destroyed early where a test ends the shader as the end of a run does.
+    std::unique_ptr<FragmentShader> ownFrag = std::make_unique<FragmentShader>("effect");
+    FragmentShader& frag = *ownFrag;
     ShaderProgram first{"first"}, second{"second"};
     ImGuiWindow* window = nullptr;
     bool open = false;
@@ -115,7 +144,7 @@ TEST_F(ShaderEditorTest, BrokenSourceShowsTheLogAndKeepsThePrograms) {
     EXPECT_TRUE(open);
     EXPECT_EQ(frag.getEditor().getText(), kFirst);
     const bool redrawBefore = demo.isRedrawRequested();
-    frag.getEditor().setText("#version 450\nvoid main() { nonsense }\n");
+    frag.getEditor().setText(kBroken);
     press(1);
     EXPECT_EQ(frag.getStatusText(), frag.getInfoLog());
     EXPECT_NE(frag.getStatusText(), "");
@@ -140,14 +169,23 @@ TEST_F(ShaderEditorTest, CompileRelinksEveryProgramAndAsksForARedraw) {
 }
 
 TEST_F(ShaderEditorTest, SaveWritesTheCompiledSourceNotLaterEdits) {
-    frag.getEditor().setText(kSecond);
-    press(1);
+    ASSERT_NO_FATAL_FAILURE(compileText(kSecond));
     frag.getEditor().setText("typed but not compiled");
     press(2);
-    EXPECT_EQ(frag.getStatusText(), "saved");
+    EXPECT_EQ(frag.getStatusText(),
+              "saved\nthe text typed since the last compile is not saved: compile it first");
     EXPECT_EQ(readFile(path), kSecond);
+    EXPECT_FALSE(frag.isSavePending());
+
+    // The file holds the source already: nothing is written, and the status says so.
+    const ino_t saved = inode(path);
+    frag.getEditor().setText(kSecond);
+    press(2);
+    EXPECT_EQ(frag.getStatusText(), "saved (the file already held this source)");
+    EXPECT_EQ(inode(path), saved);
 
     // "load" brings the file back into the editor.
+    frag.getEditor().setText("typed");
     press(0);
     EXPECT_EQ(frag.getEditor().getText(), kSecond);
 }
@@ -169,101 +207,136 @@ TEST_F(ShaderEditorTest, FailedSaveIsReported) {
     }
 }
 
-TEST_F(ShaderEditorTest, WhileStoppedAutoSaveWritesOnceInEveryPeriodWithEditsAtAnyFrameRate) {
+// The debug interface's time runs on while the timeline holds GLFW's time; frames from many a
+// second to one in 1.5 s, with the editor drawn or hidden.
+TEST_F(ShaderEditorTest, WhileStoppedACompiledChangeIsWrittenInTheNextPeriodAtAnyFrameRate) {
     StoppedTimeline stopped;
-    frag.getEditor().setText(kSecond);
-    press(1);
-    ASSERT_EQ(frag.getStatusText(), "ok");
-    clickIntoText();
-    for (float seconds : {1.0f / 60.0f, 0.2f, 1.0f / 3.0f, 1.5f}) {
-        frameSeconds = seconds;
-        dir.write("effect.frag", "outside");
-        // Writes of the compiled source (not the typed text) in each period, with one character
-        // typed in every frame for twelve seconds.
-        std::map<long long, int> writes;
-        const long long first = period() + 1;
-        const long long last = first + 2;
-        while (period() <= last) {
+    struct Case {
+        float seconds;
+        bool editorDrawn;
+    };
+    const Case cases[] = {
+        {1.0f / 60.0f, true}, {0.2f, true}, {1.0f / 3.0f, false}, {1.5f, true}, {1.5f, false},
+    };
+    int change = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.seconds << " s a frame, editor drawn " << c.editorDrawn);
+        frameSeconds = c.seconds;
+        const std::string source = std::string(kFirst) + "// change " + std::to_string(++change);
+        ASSERT_NO_FATAL_FAILURE(compileText(source));
+        const long long compiledIn = period();
+        const double compiledAt = ImGui::GetTime();
+        EXPECT_TRUE(frag.isSavePending());
+        EXPECT_NE(readFile(path), source);
+        // Typed since, never compiled: not written.
+        frag.getEditor().setText(source + " typed");
+
+        int writes = 0;
+        long long writtenIn = -1;
+        double writtenAt = 0.0;
+        ino_t last = inode(path);
+        while (period() <= compiledIn + 2) {
             stopped.timeline.update();
-            ImGui::GetIO().AddInputCharacter('x');
-            draw();
-            if (readFile(path) == kSecond) {
-                ++writes[period()];
-                dir.write("effect.frag", "outside");
+            if (c.editorDrawn) {
+                draw();
+            } else {
+                drawWithoutEditor();
+            }
+            if (inode(path) != last) {
+                last = inode(path);
+                ++writes;
+                writtenIn = period();
+                writtenAt = ImGui::GetTime();
             }
         }
+        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(writtenIn, compiledIn + 1);
+        EXPECT_LE(writtenAt - compiledAt, 4.0 + c.seconds);
+        EXPECT_EQ(readFile(path), source);
+        EXPECT_FALSE(frag.isSavePending());
+        EXPECT_EQ(frag.getStatusText(),
+                  "saved\nthe text typed since the last compile is not saved: compile it first");
         EXPECT_NEAR(glfwGetTime(), 10.0, 1.0);
-        for (long long p = first; p <= last; ++p) {
-            EXPECT_EQ(writes[p], 1) << "period " << p << " at " << seconds << " s a frame";
-        }
     }
 }
 
-TEST_F(ShaderEditorTest, WhileStoppedALoneEditIsWrittenWithinOnePeriod) {
-    StoppedTimeline stopped;
-    frag.getEditor().setText(kSecond);
-    press(1);
-    ASSERT_EQ(frag.getStatusText(), "ok");
-    clickIntoText();
-    frameSeconds = 1.0f / 3.0f;
-    // The first edit is written at once; one made after it waits for the next period.
-    long long writtenIn = -1;
-    for (int edit = 0; edit < 2; ++edit) {
-        dir.write("effect.frag", "outside");
-        ImGui::GetIO().AddInputCharacter('x');
-        draw();
-        const double typed = ImGui::GetTime();
-        for (int frame = 0; frame < 20 && readFile(path) != kSecond; ++frame) {
-            stopped.timeline.update();
-            draw();
-        }
-        ASSERT_EQ(readFile(path), kSecond) << "edit " << edit;
-        EXPECT_LE(ImGui::GetTime() - typed, 4.0 + frameSeconds) << "edit " << edit;
-        EXPECT_GT(period(), writtenIn) << "edit " << edit;
-        EXPECT_EQ(frag.getStatusText(), "saved");
-        writtenIn = period();
-    }
-}
-
-TEST_F(ShaderEditorTest, AutoSaveNeverWritesASourceThatFailedToCompile) {
-    const std::string good = readFile(path);
-    // Types one character into the editor, then draws a frame in the next period.
-    auto typeThenDrawLater = [&] {
-        ImGui::GetIO().AddInputCharacter('x');
-        draw();
-        ASSERT_TRUE(frag.getEditor().isTextChanged());
-        frameSeconds = 4.0f;
-        draw();
-        frameSeconds = 1.0f / 60.0f;
+// Neither typing nor a compile that changes nothing in the file nor one that fails writes the
+// file over three periods, and the status stays as it was.
+TEST_F(ShaderEditorTest, NothingIsWrittenWithoutACompiledChange) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
     };
-
-    frag.getEditor().setText("#version 450\nvoid main() { nonsense }\n");
-    press(1);
-    const std::string log = frag.getStatusText();
-    ASSERT_EQ(log, frag.getInfoLog());
-    ASSERT_NE(log, "ok");
-    clickIntoText();
-    for (int edit = 0; edit < 2; ++edit) {
-        typeThenDrawLater();
-        EXPECT_EQ(readFile(path), good) << "edit " << edit;
-        EXPECT_EQ(frag.getStatusText(), log) << "edit " << edit;
+    const Case cases[] = {
+        {"typing", [&] { clickIntoText(); }},
+        {"a compile of the file's text", [&] { compileText(kFirst); }},
+        {"a compile that fails",
+         [&] {
+             frag.getEditor().setText(kBroken);
+             press(1);
+         }},
+    };
+    frameSeconds = 0.2f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(c.act());
+        EXPECT_FALSE(frag.isSavePending());
+        const std::string status = frag.getStatusText();
+        const long long from = period();
+        int writes = 0;
+        while (period() <= from + 2) {
+            const ino_t before = inode(path);
+            ImGui::GetIO().AddInputCharacter('x');
+            draw();
+            writes += inode(path) != before;
+        }
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(readFile(path), kFirst);
+        EXPECT_EQ(frag.getStatusText(), status);
+        // Only the typing case has the text field: the characters went there.
+        EXPECT_EQ(frag.getEditor().getText().find("xxx") != std::string::npos,
+                  std::string(c.what) == "typing");
+        // The text field lets the keyboard go.
+        plainFrame([this] {
+            ImGui::ClearActiveID();
+            turn();
+        });
     }
+}
 
-    // A source just loaded from the file is written after an edit.
-    press(0);
-    dir.write("effect.frag", "outside");
-    clickIntoText();
-    typeThenDrawLater();
-    EXPECT_EQ(readFile(path), good);
-    EXPECT_EQ(frag.getStatusText(), "saved");
-
-    // So is a good compile, without the edits typed since.
-    press(0);
-    frag.getEditor().setText(kSecond);
+TEST_F(ShaderEditorTest, AfterAFailedCompileAutoSaveWritesTheLastGoodSourceAndKeepsTheLog) {
+    ASSERT_NO_FATAL_FAILURE(compileText(kSecond));
+    frag.getEditor().setText(kBroken);
     press(1);
-    EXPECT_EQ(frag.getStatusText(), "ok");
-    clickIntoText();
-    typeThenDrawLater();
+    const std::string log = frag.getInfoLog();
+    ASSERT_EQ(frag.getStatusText(), log);
+    frameSeconds = 4.0f;
+    draw();
     EXPECT_EQ(readFile(path), kSecond);
-    EXPECT_EQ(frag.getStatusText(), "saved");
+    EXPECT_EQ(frag.getStatusText(),
+              "saved the source that last compiled; the editor's text does not compile:\n" + log);
+}
+
+// The end of a run destroys the shaders: a compiled change not yet written by auto-save is
+// written then, to the file named at the compile.
+TEST_F(ShaderEditorTest, ASaveStillPendingIsWrittenWhenTheShaderGoes) {
+    // "load" drops a pending save.
+    ASSERT_NO_FATAL_FAILURE(compileText(kSecond));
+    ASSERT_TRUE(frag.isSavePending());
+    press(0);
+    EXPECT_FALSE(frag.isSavePending());
+    EXPECT_EQ(frag.getEditor().getText(), kFirst);
+
+    ASSERT_NO_FATAL_FAILURE(compileText(kSecond));
+    const std::string other = dir.file("other.frag");
+    frag.setFileName(other);
+    ASSERT_TRUE(frag.isSavePending());
+    ASSERT_EQ(readFile(path), kFirst);
+    testing::internal::CaptureStderr();
+    ownFrag.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "saved shader \"effect\" as last compiled to \"" + path + "\"\n");
+    EXPECT_EQ(readFile(path), kSecond);
+    EXPECT_FALSE(std::filesystem::exists(other));
 }

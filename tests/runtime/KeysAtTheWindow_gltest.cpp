@@ -1,13 +1,19 @@
 // Keys at a real player window running at a few frames a second (the sample production at
 // 1280x720 on a software renderer): taps much shorter than a frame still count, typed text
-// arrives whole in the shader editor, and ESC there leaves the editor instead of quitting.
+// arrives whole in the shader editor, ESC there leaves the editor instead of quitting, and a
+// compiled change reaches the shader's file, also when the run ends right after the compile.
 #include "tests/runtime/DebugWindowTest.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,30 +25,130 @@ using testsupport::countIn;
 using testsupport::kActiveTab;
 using testsupport::kActiveTitle;
 using testsupport::kText;
+using testsupport::Shot;
 using testsupport::slurp;
 using testsupport::waitUntil;
 
 class KeysAtTheWindow : public testsupport::DebugWindowTest {
 protected:
     void SetUp() override {
+        // The shader editor saves into the production's shaders: a copy of its own.
+        ASSERT_NO_FATAL_FAILURE(launch(script(), {"shaders"}));
+    }
+
+    static nlohmann::json script() {
         nlohmann::json script = testsupport::sessionScript(kWidth, kHeight, "keys test");
         // Long enough that the timeline never stops at the end while the test types.
         script["duration"] = 3600.0;
-        // The shader editor saves into the production's shaders: a copy of its own.
-        ASSERT_NO_FATAL_FAILURE(launch(script, {"shaders"}));
+        return script;
     }
 
     std::string shaderFile() { return slurp((folder() / "shaders/parts/metaballs.frag").string()); }
+
+    // The shader file's inode: a save replaces the file by a new one.
+    ino_t fileId() {
+        struct stat st {};
+        return ::stat((folder() / "shaders/parts/metaballs.frag").c_str(), &st) == 0 ? st.st_ino
+                                                                                     : 0;
+    }
+
+    // The line of the shader's file under "uniform mat4 m_proj;", where the tests type.
+    std::string typedLine() {
+        const std::string text = shaderFile();
+        const std::size_t at = text.find("m_proj;\n");
+        return at == std::string::npos ? std::string()
+                                       : text.substr(at + 8, text.find('\n', at + 8) - at - 8);
+    }
+
+    // Waits for the window and turns of the frame loop, and gives the window the keyboard.
+    void awaitFrameLoop() {
+        ASSERT_TRUE(waitUntil([&] { return shot().width == kWidth; }, 240s)) << output();
+        // The window is there while the parts load, slowly on a loaded machine: the frame loop
+        // turns before the taps are counted on.
+        ASSERT_TRUE(turnsPass(2)) << output();
+        ASSERT_TRUE(focus());
+    }
+
+    // Turns the debug view on and opens the editor of the metaballs part's raymarcher fragment
+    // shader through the resource tree: its "subgroups" tab, the part "metaballs", its "postfx
+    // stages" tab, the stage "raymarcher", its "fragment shader" entry and "open editor". ImGui's
+    // default font and style place them; the root view opens at the top centre, the part's view
+    // over it a title bar and an item spacing (23 pixels) further down and right. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    void openShaderEditor() {
+        ASSERT_TRUE(tap("F11"));
+        ASSERT_TRUE(waitUntil([&] { return debugViewShown(); }, 40s)) << "F11 tap lost";
+        constexpr int d = 23;
+        ASSERT_TRUE(tap("F10"));
+        ASSERT_TRUE(
+            waitUntil([&] { return countIn(shot(), kActiveTab, 240, 38, 1040, 56) > 200; }, 40s))
+            << "F10 tap lost";
+        ASSERT_TRUE(clickUntil(435, 47, [&] {
+            return countIn(shot(), kText, 268, 160, 450, 330) > 300;
+        })) << "no subgroups";
+        ASSERT_TRUE(clickUntil(300, 202, [&] {
+            return countIn(shot(), kActiveTab, 248 + d, 38 + d, 340 + d, 56 + d) > 200;
+        })) << "no window for the group \"metaballs\"";
+        ASSERT_TRUE(clickUntil(394 + d, 47 + d, [&] {
+            return countIn(shot(), kText, 268 + d, 95 + d, 420 + d, 125 + d) == 0;
+        })) << "no postfx stages";
+        ASSERT_TRUE(clickUntil(300 + d, 84 + d, [&] {
+            return countIn(shot(), kText, 290 + d, 128 + d, 400 + d, 142 + d) > 30;
+        })) << "the stage's entry did not open";
+        ASSERT_TRUE(clickUntil(340 + d, 152 + d, [&] {
+            return countIn(shot(), kText, 380 + d, 178 + d, 570 + d, 194 + d) > 50;
+        })) << "the stage's \"fragment shader\" entry did not open";
+        // "open editor": the editor window comes at ImGui's first place for a window, (60, 60).
+        ASSERT_TRUE(clickUntil(331 + d, 206 + d, [&] {
+            return countIn(shot(), kActiveTitle, 62, 62, 858, 77) > 2000;
+        })) << "no shader editor";
+    }
+
+    // Clicks behind the end of "uniform mat4 m_proj;" in the editor and types `text` on a new
+    // line under it.
+    bool typeUnderProjection(const std::string& text) {
+        // ("type" takes the rest of its command line as text.) The editor takes about one
+        // character a turn: the turns let every key queued arrive before the mouse acts.
+        return clickAndSettle(700, 300) && xdotool("key Return type --delay 20 '" + text + "'") &&
+               turnsPass(static_cast<int>(text.size()) + 4);
+    }
+
+    // Pixels of the editor's text region in which two pictures show different text: the
+    // colours of the editor's tokens, which its pixel font draws without blending, over a
+    // window that lets the changing picture of the demo through.
+    static int textDiffering(const Shot& a, const Shot& b, int& textPixels) {
+        const std::uint32_t tokenColours[] = {0xffffff, 0x569cd6, 0xc586c0, 0xb5cea8,
+                                              0xd69d85, 0x6a9955, 0x9b9b9b};
+        auto token = [&](std::uint32_t pixel) {
+            return std::find(std::begin(tokenColours), std::end(tokenColours), pixel) !=
+                           std::end(tokenColours)
+                       ? pixel
+                       : 0u;
+        };
+        int differing = 0;
+        textPixels = 0;
+        for (int y = kTextTop; y < kTextBottom; ++y)
+            for (int x = kTextLeft; x < kTextRight; ++x) {
+                differing += token(a.at(x, y)) != token(b.at(x, y));
+                textPixels += token(a.at(x, y)) != 0;
+            }
+        return differing;
+    }
+
+    // The editor's "compile" button.
+    static constexpr int kCompileX = 140;
+    static constexpr int kButtonsY = 119;
+    // The editor's text region, inside the window at its first place, above the compile status.
+    static constexpr int kTextLeft = 70;
+    static constexpr int kTextTop = 137;
+    static constexpr int kTextRight = 836;
+    static constexpr int kTextBottom = 598;
 };
 
 } // namespace
 
 TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
-    ASSERT_TRUE(waitUntil([&] { return shot().width == kWidth; }, 240s)) << output();
-    // The window is there while the parts load, slowly on a loaded machine: the frame loop
-    // turns before the taps are counted on.
-    ASSERT_TRUE(turnsPass(2)) << output();
-    ASSERT_TRUE(focus());
+    ASSERT_NO_FATAL_FAILURE(awaitFrameLoop());
     // Every tap of F11 turns the debug view over.
     for (int i = 0; i < 4; ++i) {
         const bool shownBefore = debugViewShown();
@@ -52,37 +158,7 @@ TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
             << output();
     }
     ASSERT_FALSE(debugViewShown());
-    ASSERT_TRUE(tap("F11"));
-    ASSERT_TRUE(waitUntil([&] { return debugViewShown(); }, 40s));
-
-    // The resource tree's "subgroups" tab, the part "metaballs", its "postfx stages" tab, the
-    // stage "raymarcher", its "fragment shader" and the editor of that shader. ImGui's default
-    // font and style place them; the root view opens at the top centre, the part's view over it
-    // a title bar and an item spacing (23 pixels) further down and right.
-    constexpr int d = 23;
-    ASSERT_TRUE(tap("F10"));
-    ASSERT_TRUE(
-        waitUntil([&] { return countIn(shot(), kActiveTab, 240, 38, 1040, 56) > 200; }, 40s))
-        << "F10 tap lost";
-    ASSERT_TRUE(clickUntil(435, 47, [&] {
-        return countIn(shot(), kText, 268, 160, 450, 330) > 300;
-    })) << "no subgroups";
-    ASSERT_TRUE(clickUntil(300, 202, [&] {
-        return countIn(shot(), kActiveTab, 248 + d, 38 + d, 340 + d, 56 + d) > 200;
-    })) << "no window for the group \"metaballs\"";
-    ASSERT_TRUE(clickUntil(394 + d, 47 + d, [&] {
-        return countIn(shot(), kText, 268 + d, 95 + d, 420 + d, 125 + d) == 0;
-    })) << "no postfx stages";
-    ASSERT_TRUE(clickUntil(300 + d, 84 + d, [&] {
-        return countIn(shot(), kText, 290 + d, 128 + d, 400 + d, 142 + d) > 30;
-    })) << "the stage's entry did not open";
-    ASSERT_TRUE(clickUntil(340 + d, 152 + d, [&] {
-        return countIn(shot(), kText, 380 + d, 178 + d, 570 + d, 194 + d) > 50;
-    })) << "the stage's \"fragment shader\" entry did not open";
-    // "open editor": the editor window comes at ImGui's first place for a window, (60, 60).
-    ASSERT_TRUE(clickUntil(331 + d, 206 + d, [&] {
-        return countIn(shot(), kActiveTitle, 62, 62, 858, 77) > 2000;
-    })) << "no shader editor";
+    ASSERT_NO_FATAL_FAILURE(openShaderEditor());
     const std::string original = shaderFile();
 
     // Click behind the end of "uniform mat4 m_proj;" and type a comment on a new line, with
@@ -102,15 +178,8 @@ TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
     ASSERT_FALSE(player->waitFor(0ms)) << "ESC in the shader editor ended the player\n" << output();
 
     // "compile", then "save": the file holds every character typed, ESC took none back.
-    ASSERT_TRUE(clickAndSettle(140, 119));
-    ASSERT_TRUE(clickAndSettle(194, 119));
-    // The line typed under "uniform mat4 m_proj;".
-    auto typedLine = [&] {
-        const std::string text = shaderFile();
-        const std::size_t at = text.find("m_proj;\n");
-        return at == std::string::npos ? std::string()
-                                       : text.substr(at + 8, text.find('\n', at + 8) - at - 8);
-    };
+    ASSERT_TRUE(clickAndSettle(kCompileX, kButtonsY));
+    ASSERT_TRUE(clickAndSettle(194, kButtonsY));
     EXPECT_TRUE(waitUntil([&] { return typedLine() == "// typed fast done"; }, 80s))
         << "saved: \"" << typedLine() << "\"";
     EXPECT_EQ(shaderFile().find("xyz"), std::string::npos);
@@ -120,4 +189,61 @@ TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
     ASSERT_TRUE(tap("Escape"));
     ASSERT_TRUE(player->waitFor(20s)) << "ESC did not end the run";
     EXPECT_EQ(player->exitCode(), 0) << output();
+}
+
+// The player's own frame loop saves a compiled change, without "save" and without more typing;
+// a change compiled right before ESC or SIGTERM ends the run is in the file when the player has
+// ended, and the next run's editor shows it.
+TEST_F(KeysAtTheWindow, ACompiledChangeReachesTheFileAndTheNextRun) {
+    ASSERT_NO_FATAL_FAILURE(awaitFrameLoop());
+    ASSERT_NO_FATAL_FAILURE(openShaderEditor());
+    const std::string original = shaderFile();
+
+    const ino_t before = fileId();
+    ASSERT_TRUE(typeUnderProjection("// compiled one"));
+    // Typing alone writes nothing, not even the source as it was.
+    EXPECT_TRUE(turnsPass(20));
+    EXPECT_EQ(fileId(), before) << "typing alone wrote the file";
+    EXPECT_EQ(shaderFile(), original);
+    ASSERT_TRUE(clickAndSettle(kCompileX, kButtonsY));
+    EXPECT_TRUE(waitUntil([&] { return typedLine() == "// compiled one"; }, 80s))
+        << "auto-save wrote no compile: \"" << typedLine() << "\"\n"
+        << output();
+
+    // Compiled, and ESC a turn later: within the period of the compile, auto-save has not
+    // written it yet (unless the period just ended), the end of the run does.
+    ASSERT_TRUE(typeUnderProjection("// compiled before ESC"));
+    ASSERT_TRUE(click(kCompileX, kButtonsY));
+    ASSERT_TRUE(turnsPass(1));
+    // The editor's text as compiled, with the pointer where it was for the compile.
+    const Shot compiled = shot();
+    ASSERT_TRUE(tap("Escape"));
+    ASSERT_TRUE(player->waitFor(20s)) << "ESC did not end the run";
+    EXPECT_EQ(player->exitCode(), 0) << output();
+    EXPECT_EQ(typedLine(), "// compiled before ESC") << output();
+    EXPECT_NE(shaderFile().find("m_proj;\n// compiled before ESC\n// compiled one\n"),
+              std::string::npos);
+
+    // The next run loads the file: its editor shows the text as compiled, line by line at the
+    // same places (the window places came back from imgui.ini).
+    player.reset();
+    ASSERT_NO_FATAL_FAILURE(launch(script()));
+    ASSERT_NO_FATAL_FAILURE(awaitFrameLoop());
+    ASSERT_NO_FATAL_FAILURE(openShaderEditor());
+    ASSERT_TRUE(xdotool("mousemove --window " + std::to_string(window) + " " +
+                        std::to_string(kCompileX) + " " + std::to_string(kButtonsY)));
+    ASSERT_TRUE(turnsPass(2));
+    const Shot reloaded = shot();
+    int textPixels = 0;
+    EXPECT_EQ(textDiffering(compiled, reloaded, textPixels), 0);
+    EXPECT_GT(textPixels, 5000);
+
+    // SIGTERM right after a compile.
+    ASSERT_TRUE(typeUnderProjection("// compiled before SIGTERM"));
+    ASSERT_TRUE(click(kCompileX, kButtonsY));
+    ASSERT_TRUE(turnsPass(1));
+    kill(player->id(), SIGTERM);
+    ASSERT_TRUE(player->waitFor(20s)) << "SIGTERM did not end the run";
+    EXPECT_EQ(player->exitCode(), 0) << output();
+    EXPECT_EQ(typedLine(), "// compiled before SIGTERM") << output();
 }

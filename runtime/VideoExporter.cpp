@@ -30,6 +30,9 @@ constexpr auto giveUpGrace = std::chrono::milliseconds(200);
 // How long an encoder that has closed its input, or made a write fail, may take to exit by
 // itself, so that its own exit status says what happened.
 constexpr auto exitGrace = std::chrono::seconds(1);
+// How often a wait in which the stall rule applies samples the encoder group's processor time:
+// each sample reads every process's /proc entry.
+constexpr auto cpuSampleInterval = std::chrono::milliseconds(250);
 
 using Header = std::array<std::uint8_t, headerSize>;
 
@@ -188,7 +191,8 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
     ended = End::NotStarted;
     reason.clear();
     abandoned = false;
-    finishingSince = lastRead = {};
+    finishingSince = lastRead = lastBusy = lastCpuSample = {};
+    cpuTicks = 0;
     // The frame period and the sound per frame are divided by the frame rate.
     if (fps <= 0) {
         std::printf("error: \"videoExport\".\"targetFPS\" is %d; the export needs a positive "
@@ -361,13 +365,24 @@ VideoExporter::End VideoExporter::shouldEnd(bool dataWaits) {
     if (!dataWaits || finishingSince == std::chrono::steady_clock::time_point()) {
         return End::None;
     }
-    const auto lastSeen = std::max({pipe.lastTaken(), lastRead, finishingSince});
+    // An encoder may work for a long time between reads (look-ahead, a slow preset, a loaded
+    // machine): only one whose group uses no processor time either is stalled.
+    if (now - lastCpuSample >= cpuSampleInterval) {
+        const long long ticks = encoder.groupCpuTicks();
+        if (lastCpuSample != std::chrono::steady_clock::time_point() && ticks != cpuTicks) {
+            lastBusy = now;
+        }
+        cpuTicks = ticks;
+        lastCpuSample = now;
+    }
+    const auto lastSeen = std::max({pipe.lastTaken(), lastRead, lastBusy, finishingSince});
     return now - lastSeen >= stallTimeout ? End::Stalled : End::None;
 }
 
 void VideoExporter::endEarly(End why) {
     if (why == End::Stalled) {
-        reason = "the encoder stalled: it took nothing for " + seconds(stallTimeout);
+        reason = "the encoder stalled: it took nothing and used no processor time for " +
+                 seconds(stallTimeout);
     } else {
         reason = "the export was given up at your request";
     }

@@ -39,7 +39,7 @@ public:
         NotStarted, // open failed
         Completed,  // the encoder took the whole stream and exited with status 0
         GivenUp,    // the quit check gave it up
-        Stalled,    // the encoder took nothing for the stall time-out
+        Stalled,    // the encoder took nothing and used no processor time for the stall time-out
         Failed,     // the encoder exited, or closed its input, before it had finished the video
     };
 
@@ -84,9 +84,10 @@ public:
     // Asked on the waiting thread, about every 50 ms, while writeFrame or close waits for the
     // encoder. GiveUp gives the export up at once.
     void setQuitCheck(std::function<Quit()> check) { quitCheck = std::move(check); }
-    // How long an encoder may take nothing while data waits, once the export is finishing
-    // (Finish, or close) and counted from then at the earliest, before the export is given up
-    // (30 s unless changed). Before, a pause of any length is waited for.
+    // How long an encoder may stall, taking nothing while data waits for it with no process of
+    // its group using processor time, once the export is finishing (Finish, or close) and
+    // counted from then at the earliest, before the export is given up (30 s unless changed).
+    // Before, a pause of any length is waited for, as is an encoder that is busy.
     void setStallTimeout(std::chrono::milliseconds timeout) { stallTimeout = timeout; }
     // How long open waits for the encoder to open the FIFO (5 s unless changed).
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout = timeout; }
@@ -149,6 +150,11 @@ private:
     bool abandoned = false;
     // When the encoder was last seen reading what was already in the pipe.
     std::chrono::steady_clock::time_point lastRead;
+    // When the encoder's group was last seen using processor time, and the sample it was seen
+    // in; the epoch before the first sample.
+    std::chrono::steady_clock::time_point lastBusy;
+    std::chrono::steady_clock::time_point lastCpuSample;
+    long long cpuTicks = 0;
     PixelPackRing readback;
     std::vector<std::vector<short>> sounds; // per ring slot
     std::uint64_t framesRead = 0;

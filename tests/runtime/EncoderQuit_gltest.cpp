@@ -179,7 +179,7 @@ TEST_F(EncoderQuit, StalledEncoderIsGivenUpAtTheSecondRequestOrAfterTheStall) {
     };
     const std::string givenUp = "the export was given up at your request";
     const std::string stalled =
-        "the encoder stalled: it took nothing for 30 s";
+        "the encoder stalled: it took nothing and used no processor time for 30 s";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir.path() / "tmp");

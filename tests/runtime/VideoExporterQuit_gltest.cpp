@@ -1,8 +1,9 @@
-// How the exporter waits for its encoder: however slow, an encoder is waited for, so its video is
-// complete; the export ends early, the encoder ended with what it started and the FIFO folder
-// removed, when the viewer gives it up (also while the encoder finishes after the end of its
-// input), when the encoder has taken nothing for the stall time-out while data waits, or when
-// the encoder dies. The report says which.
+// How the exporter waits for its encoder: however slow, and however long it works between reads,
+// an encoder is waited for, so its video is complete; the export ends early, the encoder ended
+// with what it started and the FIFO folder removed, when the viewer gives it up (also while the
+// encoder finishes after the end of its input), when the encoder has taken nothing and used no
+// processor time for the stall time-out while data waits, or when the encoder dies. The report
+// says which.
 #include "runtime/VideoExporter.h"
 
 #include "tests/runtime/PlayerFiles.h"
@@ -51,6 +52,21 @@ std::string writeHangingEncoder(const TempDir& dir) {
                                         "sleep 1000 >/dev/null 2>&1\n");
 }
 
+// Reads a piece of its input into the output file, then works for 10 s without reading (its
+// processor busy), then reads the rest: an encoder with a long look-ahead on a loaded machine.
+std::string writeBusyEncoder(const TempDir& dir) {
+    return testsupport::writeExecutable(dir, "busy-encoder.sh",
+                                        "#!/bin/sh\n"
+                                        "for a; do out=$a; done\n"
+                                        "exec 3<\"$2\"\n"
+                                        "dd bs=262144 count=1 <&3 >>\"$out\" 2>/dev/null\n"
+                                        "end=$(($(date +%s) + 10))\n"
+                                        "while [ \"$(date +%s)\" -lt \"$end\" ]; do\n"
+                                        "  i=0; while [ $i -lt 5000 ]; do i=$((i + 1)); done\n"
+                                        "done\n"
+                                        "cat <&3 >>\"$out\"\n");
+}
+
 } // namespace
 
 using VideoExporterQuit = GlTest;
@@ -66,12 +82,12 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
     glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
 
-    enum class Encoder { Stalled, Slow, Hanging, Pausing };
+    enum class Encoder { Stalled, Slow, Hanging, Busy, Pausing };
     // What the viewer, or the machine, does once the encoder has written its process id (the
     // stalled one after the header, the hanging one after all its input, the pausing one at its
-    // start): nothing but ask for the video to be finished, give the export up, or kill the
-    // encoder (SIGKILL).
-    enum class Act { Finish, GiveUp, Kill };
+    // start): nothing but ask for the video to be finished, give the export up, stop the
+    // encoder's group (SIGSTOP) or kill the encoder (SIGKILL).
+    enum class Act { Finish, GiveUp, Stop, Kill };
     using End = VideoExporter::End;
     struct Case {
         const char* what;
@@ -85,10 +101,14 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
         {"stopped reading, given up by the viewer", Encoder::Stalled, Act::GiveUp, 30s,
          End::GivenUp, "the export was given up at your request"},
         {"stopped reading, nothing taken for the stall time-out", Encoder::Stalled, Act::Finish, 2s,
-         End::Stalled, "the encoder stalled: it took nothing for 2 s"},
+         End::Stalled, "the encoder stalled: it took nothing and used no processor time for 2 s"},
         {"slow", Encoder::Slow, Act::Finish, 30s, End::Completed, ""},
         {"never ending after its input, given up by the viewer", Encoder::Hanging, Act::GiveUp, 30s,
          End::GivenUp, "the export was given up at your request"},
+        {"busy for five times the stall time-out between reads", Encoder::Busy, Act::Finish, 2s,
+         End::Completed, ""},
+        {"stopped by SIGSTOP", Encoder::Pausing, Act::Stop, 2s, End::Stalled,
+         "the encoder stalled: it took nothing and used no processor time for 2 s"},
         {"killed", Encoder::Pausing, Act::Kill, 30s, End::Failed,
          "the encoder was ended by signal 9 (Killed) before the end of the stream"},
     };
@@ -102,6 +122,7 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
             c.encoder == Encoder::Stalled   ? testsupport::writeStalledEncoder(dir)
             : c.encoder == Encoder::Slow    ? writeSlowEncoder(dir)
             : c.encoder == Encoder::Hanging ? writeHangingEncoder(dir)
+            : c.encoder == Encoder::Busy    ? writeBusyEncoder(dir)
                                             : testsupport::writePausingEncoder(dir);
         const std::string out = dir.file("out.avi");
         const bool completes = c.end == End::Completed;
@@ -114,9 +135,9 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
             const pid_t pid = testsupport::writtenPid(encoder);
             if (pid != 0 && c.act == Act::GiveUp)
                 return VideoExporter::Quit::GiveUp;
-            if (pid != 0 && !acted && c.act == Act::Kill) {
+            if (pid != 0 && !acted && (c.act == Act::Stop || c.act == Act::Kill)) {
                 acted = true;
-                kill(pid, SIGKILL);
+                kill(c.act == Act::Stop ? -pid : pid, c.act == Act::Stop ? SIGSTOP : SIGKILL);
             }
             return VideoExporter::Quit::Finish;
         });
@@ -143,7 +164,8 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
         if (completes) {
             EXPECT_EQ(exporter.report(), "");
             EXPECT_EQ(std::filesystem::file_size(out), 348 + frames * frameChunks);
-            EXPECT_GT(took, 2s) << "the encoder was not slower than the frames";
+            EXPECT_GT(took, c.encoder == Encoder::Busy ? 9s : 2s)
+                << "the encoder was not slower than the frames";
         } else {
             EXPECT_EQ(
                 exporter.report().rfind("the video \"" + out + "\" is incomplete: " + c.report, 0),

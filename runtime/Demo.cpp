@@ -82,12 +82,11 @@ int Demo::run(int argc, char** argv) {
             // Rendering is over and the encoder finishes the video: the quit request after the
             // one that ended the loop, if any did, gives it up.
             exportGiveUpAt = quitRequests->count() == 0 ? 1 : 2;
-            announceEncoderWait();
+            if (!videoExporter.encoderFailed())
+                announceEncoderWait();
             videoExporter.close();
             if (!videoExporter.completed()) {
-                std::cerr << "error: the encoder did not finish the video \""
-                          << demoScript["videoExport"]["outFile"].get<std::string>()
-                          << "\": it stopped reading or failed\n";
+                std::cerr << "error: " << videoExporter.report() << std::endl;
                 return 1;
             }
         }
@@ -215,7 +214,7 @@ bool Demo::init() {
         // Rendering a whole show into no file would end as if it had been exported.
         if (!videoExporter.open(execPath.c_str(), params.c_str(), outFile.c_str(), true, size.x,
                                 size.y, static_cast<int>(targetFps), sampleRate)) {
-            std::cerr << "error: the video export to \"" << outFile << "\" could not start\n";
+            std::cerr << "error: " << videoExporter.report() << std::endl;
             return false;
         }
         // While the exporter waits for the encoder the frame loop stands still: the window's
@@ -306,6 +305,9 @@ void Demo::frameLoop() {
 
     for (;;) {
         if (quitRequests->count() > 0)
+            break;
+        // A video that can no longer be whole is not worth another frame.
+        if (demoWindow.isVideoExport() && videoExporter.encoderFailed())
             break;
         if (demoTimeline.isProdMode() &&
             (lastFrameTime >= demoTimeline.getDuration() || reachedEnd))

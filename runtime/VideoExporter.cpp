@@ -27,6 +27,12 @@ constexpr auto quitPollInterval = std::chrono::milliseconds(50);
 // How long a given-up encoder's group has to end on SIGTERM before it is killed: a give-up is
 // over within a second, teardown included.
 constexpr auto giveUpGrace = std::chrono::milliseconds(200);
+// How long an encoder that has closed its input, or made a write fail, may take to exit by
+// itself, so that its own exit status says what happened.
+constexpr auto exitGrace = std::chrono::seconds(1);
+// How often a wait in which the stall rule applies samples the encoder group's processor time:
+// each sample reads every process's /proc entry.
+constexpr auto cpuSampleInterval = std::chrono::milliseconds(250);
 
 using Header = std::array<std::uint8_t, headerSize>;
 
@@ -150,6 +156,27 @@ void say(const char* message) {
     std::fflush(stdout);
 }
 
+// How a process ended, from its wait status: "exited with code 1", "was ended by signal 9
+// (Killed)".
+std::string describeExit(int status) {
+    if (status != -1 && WIFEXITED(status)) {
+        return "exited with code " + std::to_string(WEXITSTATUS(status));
+    }
+    if (status != -1 && WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        return "was ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    }
+    return "ended, how is not known";
+}
+
+// A time-out as a viewer reads it: "30 s", "0.5 s".
+std::string seconds(std::chrono::milliseconds d) {
+    char text[32];
+    std::snprintf(text, sizeof text, d.count() % 1000 == 0 ? "%.0f s" : "%.1f s",
+                  static_cast<double>(d.count()) / 1000.0);
+    return text;
+}
+
 } // namespace
 
 VideoExporter::~VideoExporter() {
@@ -159,43 +186,55 @@ VideoExporter::~VideoExporter() {
 bool VideoExporter::open(const char* execPath, const char* params, const char* outFile,
                          bool /*newConsole*/, int width, int height, int fps, int sampleRate) {
     close();
-    encoderSucceeded = false;
+    this->outFile = outFile ? outFile : "";
+    encoderName = execPath ? execPath : "";
+    ended = End::NotStarted;
+    reason.clear();
     abandoned = false;
-    finishingSince = {};
+    finishingSince = lastRead = lastBusy = lastCpuSample = {};
+    cpuTicks = 0;
     // The frame period and the sound per frame are divided by the frame rate.
     if (fps <= 0) {
         std::printf("error: \"videoExport\".\"targetFPS\" is %d; the export needs a positive "
                     "frame rate.\n",
                     fps);
         std::fflush(stdout);
+        reason = "\"videoExport\".\"targetFPS\" is " + std::to_string(fps) +
+                 ", not a positive frame rate";
         return false;
     }
     if (!pipe.create("us_video")) {
+        reason =
+            std::string("the FIFO cannot be made in the temporary folder: ") + std::strerror(errno);
         return false;
     }
     this->width = width;
     this->height = height;
 
     // Each script text is one argument or a list of words, never a command line for a shell.
-    std::vector<std::string> args{execPath ? execPath : "", "-i", pipe.path()};
+    std::vector<std::string> args{encoderName, "-i", pipe.path()};
     for (std::string& word : platform::splitWords(params ? params : "")) {
         args.push_back(std::move(word));
     }
     args.push_back("-y");
-    args.push_back(outFile ? outFile : "");
+    args.push_back(this->outFile);
 
     if (!encoder.start(args)) {
-        const int reason = errno;
+        reason = "the encoder \"" + encoderName + "\" cannot be started: " + std::strerror(errno);
         say("error: can not start ffmpeg.\n");
-        // The line above names no program: say which one "execPath" gave and why it failed.
-        std::printf("cannot start the encoder \"%s\": %s\n", args[0].c_str(),
-                    std::strerror(reason));
-        std::fflush(stdout);
         pipe.remove();
         return false;
     }
-    if (!pipe.waitForReader(connectTimeout)) {
+    // An encoder that has exited will never open the FIFO.
+    if (!pipe.waitForReader(connectTimeout, [this] { return encoder.poll(); })) {
         say("error: no connection from ffmpeg.\n");
+        if (encoder.isRunning()) {
+            reason = "the encoder \"" + encoderName + "\" did not open its input within " +
+                     seconds(connectTimeout);
+        } else {
+            reason = "the encoder \"" + encoderName + "\" " + describeExit(encoder.exitStatus()) +
+                     " before it opened its input";
+        }
         encoder.terminate();
         pipe.remove();
         return false;
@@ -210,6 +249,9 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
                                     headerSize - headerPart1 - headerPart2) == 0;
     if (!written) {
         say("error: ffmpeg aborted connection at the beginning.\n");
+        abandon();
+        reason = "the encoder \"" + encoderName + "\" " + howEncoderEnded() +
+                 " before it had read the stream's header";
         close();
         return false;
     }
@@ -220,14 +262,15 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
     framesRead = framesQueued = framesWritten = 0;
     finishing = false;
     writeFailed = false;
+    ended = End::None;
     writer = std::thread(&VideoExporter::writeFrames, this);
     return true;
 }
 
 int VideoExporter::writeFrame(MusicPlayer* music) {
-    // After a failed open there is no encoder, after a given-up one none that reads: the frame
+    // After a failed open there is no encoder, after an ended export none that reads: the frame
     // is skipped.
-    if (!pipe.isConnected() || abandoned) {
+    if (!pipe.isConnected() || abandoned || encoderFailed()) {
         return 0;
     }
     // Made at the first frame, where the caller's context is current (open may have none).
@@ -277,8 +320,10 @@ bool VideoExporter::waitWritten(std::uint64_t count) {
            !written.wait_for(lock, quitPollInterval, [&] { return framesWritten >= count; })) {
         // The check may read window events: not under the writer's lock.
         lock.unlock();
-        if (shouldGiveUp(true)) {
-            abandon();
+        if (!encoderFailed()) {
+            if (const End why = shouldEnd(true); why != End::None) {
+                endEarly(why);
+            }
         }
         lock.lock();
     }
@@ -287,25 +332,28 @@ bool VideoExporter::waitWritten(std::uint64_t count) {
 
 bool VideoExporter::waitDrained() {
     std::size_t left = pipe.unread();
-    while (left > 0 && !pipe.readerGone() && !encoder.poll()) {
+    while (left > 0) {
+        if (encoderFailed()) {
+            return false;
+        }
         std::this_thread::sleep_for(quitPollInterval);
         const std::size_t now = pipe.unread();
         if (now < left) {
             lastRead = std::chrono::steady_clock::now();
         }
         left = now;
-        if (shouldGiveUp(left > 0)) {
-            abandon();
+        if (const End why = shouldEnd(left > 0); why != End::None) {
+            endEarly(why);
             return false;
         }
     }
     return true;
 }
 
-bool VideoExporter::shouldGiveUp(bool dataWaits) {
+VideoExporter::End VideoExporter::shouldEnd(bool dataWaits) {
     const Quit quit = quitCheck ? quitCheck() : Quit::None;
     if (quit == Quit::GiveUp) {
-        return true;
+        return End::GivenUp;
     }
     const auto now = std::chrono::steady_clock::now();
     if (quit == Quit::Finish && finishingSince == std::chrono::steady_clock::time_point()) {
@@ -315,15 +363,83 @@ bool VideoExporter::shouldGiveUp(bool dataWaits) {
     // a real stall must not hold the player for good. An encoder that was busy when the export
     // began to finish still gets the whole time-out.
     if (!dataWaits || finishingSince == std::chrono::steady_clock::time_point()) {
-        return false;
+        return End::None;
     }
-    const auto lastSeen = std::max({pipe.lastTaken(), lastRead, finishingSince});
-    return now - lastSeen >= stallTimeout;
+    // An encoder may work for a long time between reads (look-ahead, a slow preset, a loaded
+    // machine): only one whose group uses no processor time either is stalled.
+    if (now - lastCpuSample >= cpuSampleInterval) {
+        const long long ticks = encoder.groupCpuTicks();
+        if (lastCpuSample != std::chrono::steady_clock::time_point() && ticks != cpuTicks) {
+            lastBusy = now;
+        }
+        cpuTicks = ticks;
+        lastCpuSample = now;
+    }
+    const auto lastSeen = std::max({pipe.lastTaken(), lastRead, lastBusy, finishingSince});
+    return now - lastSeen >= stallTimeout ? End::Stalled : End::None;
+}
+
+void VideoExporter::endEarly(End why) {
+    if (why == End::Stalled) {
+        reason = "the encoder stalled: it took nothing and used no processor time for " +
+                 seconds(stallTimeout);
+    } else {
+        reason = "the export was given up at your request";
+    }
+    ended = why;
+    abandon();
+}
+
+void VideoExporter::fail(bool beforeEndOfStream) {
+    abandon();
+    reason = "the encoder " + howEncoderEnded() +
+             (beforeEndOfStream ? " before the end of the stream" : "");
+    ended = End::Failed;
+}
+
+std::string VideoExporter::howEncoderEnded() {
+    const auto until = std::chrono::steady_clock::now() + exitGrace;
+    while (!encoder.poll()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return "closed its input";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return describeExit(encoder.exitStatus());
 }
 
 void VideoExporter::abandon() {
     abandoned = true;
     pipe.abortWrites();
+}
+
+bool VideoExporter::encoderFailed() {
+    if (ended != End::None || !pipe.isConnected()) {
+        return ended == End::Failed;
+    }
+    bool writeError = false;
+    {
+        std::lock_guard lock(mutex);
+        writeError = writeFailed;
+    }
+    // An encoder that has exited may have left helpers holding its input open, and one that
+    // closed its input may go on running: either will never take the rest of the stream.
+    if (writeError || encoder.poll() || pipe.readerGone()) {
+        fail(true);
+    }
+    return ended == End::Failed;
+}
+
+std::string VideoExporter::report() const {
+    switch (ended) {
+    case End::None:
+    case End::Completed:
+        return "";
+    case End::NotStarted:
+        return "the video export to \"" + outFile + "\" could not start: " + reason;
+    default:
+        return "the video \"" + outFile + "\" is incomplete: " + reason;
+    }
 }
 
 void VideoExporter::writeFrames() {
@@ -359,7 +475,7 @@ void VideoExporter::close() {
             finishing = true;
         }
         wake.notify_one();
-        // A given-up export's writes fail at once; otherwise this waits for the encoder.
+        // An ended export's writes fail at once; otherwise this waits for the encoder.
         waitWritten(framesQueued);
         writer.join();
     }
@@ -373,26 +489,39 @@ void VideoExporter::close() {
         waitDrained();
     }
     if (!abandoned) {
+        bool writeError = false;
+        {
+            std::lock_guard lock(mutex);
+            writeError = writeFailed;
+        }
+        if (writeError) {
+            fail(true);
+        }
+    }
+    if (!abandoned) {
         // The end of its input makes the encoder finish the file, which may take it long.
         pipe.closeWriter();
-        while (!encoder.poll()) {
-            if (shouldGiveUp(false)) {
-                abandon();
+        for (;;) {
+            if (encoder.poll()) {
+                const int status = encoder.exitStatus();
+                if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                    ended = End::Completed;
+                } else {
+                    reason = "the encoder " + describeExit(status);
+                    ended = End::Failed;
+                }
+                break;
+            }
+            if (const End why = shouldEnd(false); why != End::None) {
+                endEarly(why);
                 break;
             }
             std::this_thread::sleep_for(quitPollInterval);
         }
     }
-    if (abandoned) {
-        // It may never read again, so it would never see the end of its input.
-        encoder.terminate(giveUpGrace);
-        encoderSucceeded = false;
-    } else {
-        const int status = encoder.wait();
-        encoderSucceeded = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        // What it started and left behind goes with it.
-        encoder.terminate(giveUpGrace);
-    }
+    // A given-up encoder may never read again, so it would never see the end of its input; a
+    // finished one may leave what it started behind. Either way its group goes with it.
+    encoder.terminate(giveUpGrace);
     pipe.remove();
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,9 +22,9 @@ class MusicPlayer;
 // Frames are read back through a ring of pixel-pack buffers and written by a thread of their
 // own, a frame or two behind rendering; a full ring waits for the encoder, so the export still
 // runs at the encoder's speed when that is slower. However slow the encoder, and however long it
-// needs after the end of its input, it is waited for; the export is given up only when the quit
-// check says so, or, once the export is finishing, when the encoder has taken nothing for the
-// stall time-out while data waits.
+// needs after the end of its input, it is waited for while it works; the export ends early when
+// the encoder exits or closes its input before the end of the stream, when the quit check gives
+// it up, or, once the export is finishing, when the encoder has stalled for the stall time-out.
 class VideoExporter {
 public:
     // What the viewer wants of an export, as the quit check answers it.
@@ -31,6 +32,15 @@ public:
         None,   // go on
         Finish, // rendering has stopped: the encoder is to finish the video
         GiveUp, // end it now
+    };
+    // How the last export ended.
+    enum class End {
+        None,       // it has not: it is open, or none was opened
+        NotStarted, // open failed
+        Completed,  // the encoder took the whole stream and exited with status 0
+        GivenUp,    // the quit check gave it up
+        Stalled,    // the encoder took nothing and used no processor time for the stall time-out
+        Failed,     // the encoder exited, or closed its input, before it had finished the video
     };
 
     VideoExporter() = default;
@@ -42,16 +52,16 @@ public:
 
     // Starts the encoder reading the FIFO and writes the stream header; true when the encoder is
     // connected and the header written. newConsole has no meaning here: the encoder shares the
-    // program's terminal.
+    // program's terminal. An encoder that exits before it opens the FIFO ends the wait for it.
     bool open(const char* execPath, const char* params, const char* outFile, bool newConsole,
               int width, int height, int fps, int sampleRate);
     // Starts reading the bound read framebuffer back and takes the frame's share of the music
     // (silence without a stream); both reach the stream, in order, a frame or two later.
-    // Write failures are not reported; always 0.
+    // Frames are skipped once the export has ended; always 0.
     int writeFrame(MusicPlayer* music);
     // Writes the frames still in flight, ends the stream and waits for the encoder to finish.
-    // Needs the context of writeFrame current when frames were written. When the export is
-    // given up, before or meanwhile, the encoder and what it started are ended instead.
+    // Needs the context of writeFrame current when frames were written. When the export has
+    // ended early, before or meanwhile, the encoder and what it started are ended instead.
     void close();
 
     // 0 when all of data was written, -1 when a write failed.
@@ -60,15 +70,24 @@ public:
     int writeAudioChunk(const void* data, std::size_t length);
 
     bool isOpen() const { return pipe.isConnected(); }
-    // After close: whether the last export that opened wrote every byte and its encoder ended
-    // with exit status 0.
-    bool completed() const { return encoderSucceeded && !writeFailed && !abandoned; }
+    // Whether the encoder of the open export has exited or closed its input, or a write to it
+    // failed: the video can no longer be whole. Looks each time, without waiting; frames are
+    // skipped from then on, and close ends the export at once.
+    bool encoderFailed();
+    End end() const { return ended; }
+    // After close: whether the last export that opened wrote every byte and its encoder took
+    // them all and ended with exit status 0.
+    bool completed() const { return ended == End::Completed; }
+    // One line on why the last export could not start or is incomplete, naming the output file;
+    // empty while open and after a completed export.
+    std::string report() const;
     // Asked on the waiting thread, about every 50 ms, while writeFrame or close waits for the
     // encoder. GiveUp gives the export up at once.
     void setQuitCheck(std::function<Quit()> check) { quitCheck = std::move(check); }
-    // How long an encoder may take nothing while data waits for it, once the export is finishing
-    // (Finish, or close) and counted from then at the earliest, before the export is given up
-    // (30 s unless changed). Before, a pause of any length is waited for.
+    // How long an encoder may stall, taking nothing while data waits for it with no process of
+    // its group using processor time, once the export is finishing (Finish, or close) and
+    // counted from then at the earliest, before the export is given up (30 s unless changed).
+    // Before, a pause of any length is waited for, as is an encoder that is busy.
     void setStallTimeout(std::chrono::milliseconds timeout) { stallTimeout = timeout; }
     // How long open waits for the encoder to open the FIFO (5 s unless changed).
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout = timeout; }
@@ -87,17 +106,25 @@ private:
     bool writePixels(const std::uint8_t* bgra, std::vector<std::uint8_t>& slice);
     // Maps the frames read before `end` that are not queued yet and queues them for writing.
     void queueFramesBefore(std::uint64_t end);
-    // Waits until the writer has written `count` frames; false when the export was given up
+    // Waits until the writer has written `count` frames; false when the export has ended
     // meanwhile (or before).
     bool waitWritten(std::uint64_t count);
-    // Waits until the encoder has read everything written, or has gone; false when the export
-    // was given up meanwhile.
+    // Waits until the encoder has read everything written; false when the export has ended
+    // meanwhile.
     bool waitDrained();
-    // Whether the export is to be given up: the quit check says so, or, while `dataWaits` and the
-    // export is finishing, the encoder has taken nothing for the stall time-out.
-    bool shouldGiveUp(bool dataWaits);
-    // Gives the export up: frames are skipped from now on and the writer's writes fail.
+    // Whether the export is to end now: GivenUp when the quit check says so; Stalled when, while
+    // `dataWaits` and the export is finishing, the encoder has stalled for the stall time-out;
+    // else None.
+    End shouldEnd(bool dataWaits);
+    // Ends the export early for `why` (GivenUp or Stalled).
+    void endEarly(End why);
+    // Ends the export as failed: the encoder has exited or closed its input, or a write failed.
+    void fail(bool beforeEndOfStream);
+    // Frames are skipped from now on and the writer's writes fail.
     void abandon();
+    // How the encoder ended ("exited with code 1"), once its input has gone: it has a moment to
+    // exit by itself, so that its own exit status is the reason; else "closed its input".
+    std::string howEncoderEnded();
     // The writer thread: writes queued frames in order until close has nothing more for it.
     void writeFrames();
 
@@ -112,12 +139,22 @@ private:
 
     // Main thread only.
     std::function<Quit()> quitCheck;
+    std::string outFile;
+    std::string encoderName;
+    End ended = End::None;
+    // Why the export could not start or ended early, for report.
+    std::string reason;
     // When the export began to finish; the epoch before.
     std::chrono::steady_clock::time_point finishingSince;
-    // Given up: frames are skipped and writes fail at once.
+    // Ended early: frames are skipped and writes fail at once.
     bool abandoned = false;
     // When the encoder was last seen reading what was already in the pipe.
     std::chrono::steady_clock::time_point lastRead;
+    // When the encoder's group was last seen using processor time, and the sample it was seen
+    // in; the epoch before the first sample.
+    std::chrono::steady_clock::time_point lastBusy;
+    std::chrono::steady_clock::time_point lastCpuSample;
+    long long cpuTicks = 0;
     PixelPackRing readback;
     std::vector<std::vector<short>> sounds; // per ring slot
     std::uint64_t framesRead = 0;
@@ -132,7 +169,6 @@ private:
     bool finishing = false;
     bool writeFailed = false;
 
-    bool encoderSucceeded = false;
     std::thread writer;
 };
 

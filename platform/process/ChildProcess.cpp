@@ -1,10 +1,11 @@
 #include "platform/process/ChildProcess.h"
 
+#include "platform/process/ProcessGroup.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -29,6 +30,12 @@ struct SpawnSetup {
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
+
+// How long killed members may take to go. They end at once; the bound only keeps a process that
+// the system holds up (in an uninterruptible wait) from holding this one too.
+constexpr auto killedGroupBound = std::chrono::seconds(5);
+// How often a wait for the group looks at /proc, which means reading every process's entry.
+constexpr auto groupPollInterval = std::chrono::milliseconds(10);
 
 } // namespace
 
@@ -65,10 +72,6 @@ bool ChildProcess::start(const std::vector<std::string>& args) {
     posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
                                               POSIX_SPAWN_SETPGROUP);
 
-    // Orphans of the group come back to this process and are reaped here: on a machine whose
-    // first process reaps nothing, they would stay zombies and keep the group in being.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-
     pid_t child = -1;
     // glibc reports a failed exec here (ENOENT, EACCES, ...) rather than in a child status.
     const int err =
@@ -92,10 +95,6 @@ bool ChildProcess::poll() {
     if (r == pid || (r < 0 && errno == ECHILD)) {
         status = r == pid ? st : -1;
         pid = -1;
-        // Once the group is empty its id may be reused: it is not signalled any more.
-        if (groupGone()) {
-            group = -1;
-        }
         return true;
     }
     return false;
@@ -112,26 +111,27 @@ int ChildProcess::wait() {
     } while (r < 0 && errno == EINTR);
     status = r == pid ? st : -1;
     pid = -1;
-    if (groupGone()) {
-        group = -1;
-    }
     return status;
 }
 
+long long ChildProcess::groupCpuTicks() const {
+    return group > 0 ? viewProcessGroup(group).cpuTicks : 0;
+}
+
 // What the child started may outlive it and hold its input open, or ignore SIGTERM: the whole
-// group is ended, and waited for. The group's id cannot have been reused while a member, the
-// unreaped child among them, is left.
+// group is ended, and waited for. The group's id cannot have been reused while a member, a
+// zombie or the unreaped child among them, is left.
 void ChildProcess::terminate(std::chrono::milliseconds grace) {
     if (group <= 0) {
         return;
     }
     if (!groupGone()) {
         kill(-group, SIGTERM);
+        // A stopped member would take SIGTERM only once it runs again.
+        kill(-group, SIGCONT);
         if (!waitGroupGone(grace)) {
             kill(-group, SIGKILL);
-            // Killed members end at once; the bound only keeps a process the system holds up
-            // (in an uninterruptible wait) from holding this one too.
-            waitGroupGone(std::chrono::seconds(5));
+            waitGroupGone(killedGroupBound);
         }
     }
     // Left unreaped only when the system holds it up past the bound.
@@ -140,15 +140,8 @@ void ChildProcess::terminate(std::chrono::milliseconds grace) {
 }
 
 bool ChildProcess::groupGone() {
-    int st = 0;
-    pid_t r;
-    while ((r = waitpid(-group, &st, WNOHANG)) > 0) {
-        if (r == pid) {
-            status = st;
-            pid = -1;
-        }
-    }
-    return kill(-group, 0) != 0 && errno == ESRCH;
+    poll();
+    return viewProcessGroup(group).running == 0;
 }
 
 bool ChildProcess::waitGroupGone(std::chrono::milliseconds limit) {
@@ -157,7 +150,7 @@ bool ChildProcess::waitGroupGone(std::chrono::milliseconds limit) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(groupPollInterval);
     }
     return true;
 }

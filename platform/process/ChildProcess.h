@@ -10,7 +10,8 @@ namespace platform {
 // A program started from an argument vector (never through a shell), with standard input from
 // /dev/null and standard output and error shared with this process, leading a process group of
 // its own that also holds what it starts. The child is always reaped: the destructor ends its
-// group when anything of it is left.
+// group when anything of it is left. What the child starts is its own: processes that leave the
+// group, or outlive the child, go to the system's reaper, never to this process.
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -27,14 +28,21 @@ public:
     bool poll();
     // Waits without limit for the child to end; its exit status as waitpid gives it, or -1.
     int wait();
+    // The exit status of the child that ended last, as waitpid gives it; -1 before, or when it
+    // could not be had.
+    int exitStatus() const { return status; }
+
+    // Processor time (clock ticks) that the group's processes have used so far; it stands still
+    // while none of them runs. 0 once the group has been ended.
+    long long groupCpuTicks() const;
     // Ends the child's whole process group, also when the child itself has already ended: asks
     // every member to end (SIGTERM), kills those still there after grace (SIGKILL), and returns
-    // once no member is left. The child is reaped either way.
+    // once no member is left running. The child is reaped either way.
     void terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 
 private:
-    // Reaps the child and any orphans of its group that came back to this process; true when no
-    // member of the group is left.
+    // Reaps the child once it has ended; true when no member of the group is left running.
+    // Zombies do not count: those that are not the child wait for a reaper of their own.
     bool groupGone();
     // Waits up to limit for the group to empty; whether it did.
     bool waitGroupGone(std::chrono::milliseconds limit);

@@ -79,7 +79,8 @@ bool Fifo::create(const std::string& name) {
     return true;
 }
 
-bool Fifo::waitForReader(std::chrono::milliseconds timeout) {
+bool Fifo::waitForReader(std::chrono::milliseconds timeout,
+                         const std::function<bool()>& noneWillCome) {
     if (fifoPath.empty()) {
         return false;
     }
@@ -99,7 +100,7 @@ bool Fifo::waitForReader(std::chrono::milliseconds timeout) {
         if (errno != ENXIO && errno != EINTR) {
             return false;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (std::chrono::steady_clock::now() >= deadline || (noneWillCome && noneWillCome())) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -22,9 +23,11 @@ public:
     bool exists() const { return !fifoPath.empty(); }
     const std::string& path() const { return fifoPath; }
 
-    // Waits for a reader: tries a non-blocking open for writing every 10 ms until one succeeds
-    // or the time-out passes. Once connected, writes wait until the reader takes the data.
-    bool waitForReader(std::chrono::milliseconds timeout);
+    // Waits for a reader: tries a non-blocking open for writing every 10 ms until one succeeds,
+    // the time-out passes, or `noneWillCome` (when given) says that no reader will come any
+    // more. Once connected, writes wait until the reader takes the data.
+    bool waitForReader(std::chrono::milliseconds timeout,
+                       const std::function<bool()>& noneWillCome = {});
     bool isConnected() const { return fd >= 0; }
     // Asks for a larger pipe buffer once connected; best effort, the system may cap it.
     void setBufferSize(std::size_t bytes);

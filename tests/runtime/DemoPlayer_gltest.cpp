@@ -124,8 +124,9 @@ TEST(DemoPlayer, AnExportThatFailsEndsWithCodeOne) {
     const Case cases[] = {
         {"encoder that cannot start", nullptr, "could not start"},
         {"encoder that stops reading", "head -c 200000 \"$2\" >/dev/null\nexit 0\n",
-         "did not finish"},
-        {"encoder that fails", "cat \"$2\" >/dev/null\nexit 1\n", "did not finish"},
+         "is incomplete: the encoder exited with code 0 before the end of the stream"},
+        {"encoder that fails", "cat \"$2\" >/dev/null\nexit 1\n",
+         "is incomplete: the encoder exited with code 1\n"},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;

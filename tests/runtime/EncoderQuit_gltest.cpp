@@ -1,8 +1,9 @@
-// The player exporting at a window while the viewer quits. The first quit request (ESC or a
-// signal) ends rendering and the player waits for the encoder to finish the video, however slowly
-// it reads and however long it needs after its input; a second gives the export up at once, as
-// 30 s in which the encoder takes nothing do: exit code 1 with the reason, the encoder ended and
-// the FIFO folder removed.
+// The player exporting at a window while the viewer quits, or while the encoder dies. The first
+// quit request (ESC or a signal) ends rendering and the player waits for the encoder to finish
+// the video, however slowly it reads and however long it needs after its input; a second gives
+// the export up at once, as 30 s in which the encoder takes nothing do. An encoder that exits
+// ends the export by itself, whenever it does. Each such end is exit code 1 with its reason, the
+// encoder ended and the FIFO folder removed.
 #include "tests/runtime/PlayerWindow.h"
 #include "tests/runtime/StalledEncoder.h"
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -59,10 +61,14 @@ protected:
     }
 
     // Starts an export of `width` pixels across into `encoder`, which writes its process id, and
-    // waits for that; the FIFO folder is made in tmp().
-    void startExport(const std::string& encoder, int width) {
+    // waits for that; the FIFO folder is made in tmp(). Outside production mode unless asked.
+    void startExport(const std::string& encoder, int width, bool prodMode = false) {
         std::filesystem::create_directories(tmp());
         nlohmann::json script = testsupport::sessionScript(width, width * 9 / 16, "quit test");
+        script["prodMode"] = prodMode;
+        // In production mode the show lasts long enough that only the export's end ends it.
+        if (prodMode)
+            script["duration"] = 600.0;
         testsupport::exportVideo(script, 30, encoder, "", out());
         launch(script, {}, {"TMPDIR=" + tmp().string()});
         if (HasFatalFailure())
@@ -101,11 +107,16 @@ protected:
                         std::chrono::duration_cast<std::chrono::milliseconds>(*took).count()));
     }
 
-    // What a given-up export leaves: exit code 1 with the reason, no encoder, no FIFO folder.
-    void expectGivenUp() {
+    // The error line of an export that ended early with `reason`.
+    std::string incomplete(const std::string& reason) const {
+        return "error: the video \"" + out() + "\" is incomplete: " + reason + "\n";
+    }
+
+    // What an export that ended early leaves: exit code 1 with the error line, no encoder, no
+    // FIFO folder.
+    void expectEnded(const std::string& line) {
         EXPECT_EQ(player->exitCode(), 1) << output();
-        EXPECT_NE(output().find("error: the encoder did not finish the video"), std::string::npos)
-            << output();
+        EXPECT_NE(output().find(line), std::string::npos) << output();
         EXPECT_FALSE(testsupport::processGroupRunning(encoderPid))
             << "the encoder was left running";
         EXPECT_FALSE(testsupport::fifoFolderLeft(tmp())) << "the FIFO folder was left behind";
@@ -166,6 +177,9 @@ TEST_F(EncoderQuit, StalledEncoderIsGivenUpAtTheSecondRequestOrAfterTheStall) {
         {"ESC, then SIGTERM", {Quit::Escape, Quit::Sigterm}, Loop::Waiting},
         {"SIGTERM once: the stall", {Quit::Sigterm}, Loop::Waiting},
     };
+    const std::string givenUp = "the export was given up at your request";
+    const std::string stalled =
+        "the encoder stalled: it took nothing and used no processor time for 30 s";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir.path() / "tmp");
@@ -186,7 +200,7 @@ TEST_F(EncoderQuit, StalledEncoderIsGivenUpAtTheSecondRequestOrAfterTheStall) {
         } else {
             ASSERT_TRUE(endsWithin(180s)) << "the stall did not end the export\n" << output();
         }
-        expectGivenUp();
+        expectEnded(incomplete(c.quits.size() > 1 ? givenUp : stalled));
         TearDown();
     }
 }
@@ -225,7 +239,7 @@ TEST_F(EncoderQuit, PausingEncoderFinishesAfterOneRequest) {
         if (c.quits.size() > 1) {
             std::this_thread::sleep_for(500ms);
             ASSERT_NO_FATAL_FAILURE(secondRequestEnds(c.quits[1]));
-            expectGivenUp();
+            expectEnded(incomplete("the export was given up at your request"));
         } else {
             // The pipe's buffer holds up to 2 MiB: about 12 s of reading, then 3 s to finish.
             ASSERT_TRUE(endsWithin(180s)) << "still running 180 s after the request\n" << output();
@@ -290,5 +304,115 @@ TEST_F(EncoderQuit, EscapeInATextFieldIsNoQuitRequest) {
     std::this_thread::sleep_for(500ms);
     kill(player->id(), SIGTERM);
     ASSERT_TRUE(endsWithin(60s)) << output();
-    expectGivenUp();
+    expectEnded(incomplete("the export was given up at your request"));
+}
+
+// An encoder that dies ends the export by itself, wherever the player is: before the FIFO's
+// connection, while the frame loop turns (in production mode too), or while the player waits for
+// the video to be finished. The player stops, says how the encoder ended under the encoder's own
+// message, and exits with code 1.
+TEST_F(EncoderQuit, EncoderThatEndsEndsTheExportByItself) {
+    // What the test does once the encoder has written its process id: nothing, kill it once it
+    // has taken ten frames, or ask the player once to quit and then let the encoder exit.
+    enum class Act { Nothing, KillAfterTenFrames, QuitThenExit };
+    struct Case {
+        const char* what;
+        // The stand-in's shell script, after it has written its process id; $out is the output
+        // file, and its input is opened as descriptor 3 where the body says so.
+        const char* body;
+        // What the encoder says on standard error before it ends, if anything.
+        const char* says;
+        int width;
+        bool prodMode;
+        Act act;
+        // The error line, from the output file and the encoder's path.
+        std::function<std::string(const std::string& encoder)> line;
+    };
+    const char* reads =
+        "while :; do\n"
+        "  n=$(dd bs=65536 count=1 <&3 2>/dev/null | tee -a \"$out.part\" | wc -c)\n"
+        "  [ \"$n\" -eq 0 ] && exit 0\n"
+        "done\n";
+    const std::string readingBody = std::string("exec 3<\"$2\"\n") + reads;
+    const Case cases[] = {
+        {"exits before it opens its input",
+         "echo \"$out: No such file or directory\" >&2\nexit 1\n", "No such file or directory", 64,
+         false, Act::Nothing,
+         [&](const std::string& encoder) {
+             return "error: the video export to \"" + out() + "\" could not start: the encoder \"" +
+                    encoder + "\" exited with code 1 before it opened its input\n";
+         }},
+        {"exits at once after the header, as with a codec it does not know",
+         "exec 3<\"$2\"\nhead -c 348 <&3 >/dev/null\n"
+         "echo \"Unknown encoder 'nosuchcodec'\" >&2\nexit 1\n",
+         "Unknown encoder", 64, false, Act::Nothing,
+         [&](const std::string&) {
+             return incomplete("the encoder exited with code 1 before the end of the stream");
+         }},
+        {"killed mid-export", readingBody.c_str(), nullptr, 64, false, Act::KillAfterTenFrames,
+         [&](const std::string&) {
+             return incomplete(
+                 "the encoder was ended by signal 9 (Killed) before the end of the stream");
+         }},
+        {"killed mid-export, production mode", readingBody.c_str(), nullptr, 64, true,
+         Act::KillAfterTenFrames,
+         [&](const std::string&) {
+             return incomplete(
+                 "the encoder was ended by signal 9 (Killed) before the end of the stream");
+         }},
+        {"exits while the player waits for it to finish",
+         "exec 3<\"$2\"\nhead -c 348 <&3 >/dev/null\n"
+         "while [ ! -e \"$0.stop\" ]; do sleep 0.2; done\nexit 3\n",
+         nullptr, 320, false, Act::QuitThenExit,
+         [&](const std::string&) {
+             return incomplete("the encoder exited with code 3 before the end of the stream");
+         }},
+    };
+    // A frame of 64x36 pixels with its sound, as the stream carries it at 30 frames a second.
+    const std::uintmax_t frameBytes = 16 + 64 * 36 * 3 + 1470 * 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tmp());
+        std::filesystem::remove(out() + ".part");
+        const std::string encoder =
+            testsupport::writeExecutable(dir, "ending-encoder.sh",
+                                         std::string("#!/bin/sh\n"
+                                                     "for a; do out=$a; done\n"
+                                                     "echo $$ > \"$0.pid.part\"\n"
+                                                     "mv \"$0.pid.part\" \"$0.pid\"\n") +
+                                             c.body);
+        std::filesystem::remove(encoder + ".pid");
+        std::filesystem::remove(encoder + ".stop");
+        ASSERT_NO_FATAL_FAILURE(startExport(encoder, c.width, c.prodMode));
+
+        if (c.act == Act::KillAfterTenFrames) {
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    std::error_code ec;
+                    return std::filesystem::file_size(out() + ".part", ec) > 10 * frameBytes && !ec;
+                },
+                480s))
+                << output();
+            ASSERT_EQ(kill(encoderPid, SIGKILL), 0);
+        } else if (c.act == Act::QuitThenExit) {
+            EXPECT_TRUE(loopIs(Loop::Waiting)) << "the player never waited for the encoder";
+            ASSERT_TRUE(quit(Quit::Escape));
+            EXPECT_TRUE(waitUntil([&] { return saysItWaits(); }, 240s)) << output();
+            std::ofstream(encoder + ".stop").put('\n');
+        }
+        // Nothing but the encoder's end can end the player: no quit request is left to come.
+        ASSERT_TRUE(endsWithin(480s)) << "the player went on without its encoder\n" << output();
+        expectEnded(c.line(encoder));
+        const std::string err = testsupport::slurp(dir.file("stderr.txt"));
+        if (c.says) {
+            // The encoder's own message stays above the player's.
+            EXPECT_LT(err.find(c.says), err.find("error: the video")) << err;
+        }
+        if (c.act != Act::QuitThenExit) {
+            EXPECT_EQ(output().find("waiting for the encoder to finish"), std::string::npos)
+                << "the player waited for an encoder that had ended\n"
+                << output();
+        }
+        TearDown();
+    }
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Encoder stand-ins (one that stops reading after the stream's header and never ends by itself,
-// one that reads with long pauses and takes its time to finish), and a look at whether any
-// process of its group is still running.
+// one that reads with long pauses and takes its time to finish), what /proc shows of the
+// processes they leave (whether any of a group still runs, zombies of a parent), and TMPDIR
+// pointed at a test's folder, where the exporter makes the FIFO's.
 #include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -65,9 +67,17 @@ inline pid_t writtenPid(const std::string& encoderPath) {
     return n > 0 ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
 }
 
-// Whether a process of the group is running; zombies do not count, since an orphan may wait
-// for a reaper that this machine does not have.
-inline bool processGroupRunning(pid_t group) {
+// What /proc shows of a process: its state letter, parent and process group.
+struct ProcessEntry {
+    pid_t pid = 0;
+    char state = 0;
+    pid_t parent = 0;
+    pid_t group = 0;
+};
+
+// Every process /proc shows; those that end while it is read are left out.
+inline std::vector<ProcessEntry> processes() {
+    std::vector<ProcessEntry> entries;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
@@ -87,13 +97,53 @@ inline bool processGroupRunning(pid_t group) {
         if (close == std::string::npos)
             continue;
         std::istringstream fields(stat.substr(close + 1));
-        char state = 0;
-        pid_t parent = 0, processGroup = 0;
-        fields >> state >> parent >> processGroup;
-        if (processGroup == group && state != 'Z')
-            return true;
+        ProcessEntry e;
+        e.pid = static_cast<pid_t>(std::stol(name));
+        fields >> e.state >> e.parent >> e.group;
+        entries.push_back(e);
     }
+    return entries;
+}
+
+// Whether a process of the group is running; zombies do not count, since an orphan may wait
+// for a reaper that this machine does not have.
+inline bool processGroupRunning(pid_t group) {
+    for (const ProcessEntry& e : processes())
+        if (e.group == group && e.state != 'Z')
+            return true;
     return false;
 }
+
+// The zombies whose parent is `parent`: children it has not reaped.
+inline std::vector<pid_t> zombieChildren(pid_t parent) {
+    std::vector<pid_t> zombies;
+    for (const ProcessEntry& e : processes())
+        if (e.parent == parent && e.state == 'Z')
+            zombies.push_back(e.pid);
+    return zombies;
+}
+
+// Points TMPDIR, where the FIFO's folder is made, at a folder of the test for its lifetime.
+class TmpDirOverride {
+public:
+    explicit TmpDirOverride(const std::string& path) {
+        if (const char* old = std::getenv("TMPDIR"))
+            previous = old;
+        hadPrevious = std::getenv("TMPDIR") != nullptr;
+        setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~TmpDirOverride() {
+        if (hadPrevious)
+            setenv("TMPDIR", previous.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    TmpDirOverride(const TmpDirOverride&) = delete;
+    TmpDirOverride& operator=(const TmpDirOverride&) = delete;
+
+private:
+    std::string previous;
+    bool hadPrevious = false;
+};
 
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #include "runtime/VideoExporter.h"
 
+#include "tests/runtime/StalledEncoder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -221,6 +223,7 @@ TEST(VideoExporter, EncoderThatCannotStartFailsAtOnce) {
     TempDir dir;
     const std::string notExecutable = dir.write("plain.txt", "not a program\n");
     const std::string missing = dir.file("missing-encoder");
+    const std::string out = dir.file("out.avi");
     struct Case {
         std::string path;
         const char* reason;
@@ -234,13 +237,14 @@ TEST(VideoExporter, EncoderThatCannotStartFailsAtOnce) {
         VideoExporter exporter;
         testing::internal::CaptureStdout();
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(
-            exporter.open(c.path.c_str(), "", dir.file("out.avi").c_str(), true, 8, 8, 30, 44100));
+        EXPECT_FALSE(exporter.open(c.path.c_str(), "", out.c_str(), true, 8, 8, 30, 44100));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-        // The fixed line first, then the program "execPath" named and the system's reason.
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "error: can not start ffmpeg.\ncannot start the encoder \"" + c.path +
-                      "\": " + c.reason + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: can not start ffmpeg.\n");
+        // The report names the file, the program "execPath" named and the system's reason.
+        EXPECT_EQ(exporter.report(), "the video export to \"" + out +
+                                         "\" could not start: the encoder \"" + c.path +
+                                         "\" cannot be started: " + c.reason);
+        EXPECT_EQ(exporter.end(), VideoExporter::End::NotStarted);
         EXPECT_FALSE(exporter.isOpen());
         // After a failed open, frames and close do nothing and do not block.
         EXPECT_EQ(exporter.writeFrame(nullptr), 0);
@@ -249,29 +253,109 @@ TEST(VideoExporter, EncoderThatCannotStartFailsAtOnce) {
     expectNoChildLeft();
 }
 
+// The wait for the encoder's connection ends when the time-out passes, or at once when the
+// encoder has exited: the report says which, and how it ended.
 TEST(VideoExporter, EncoderThatNeverConnectsIsEndedAndReaped) {
     TempDir dir;
     const std::string pidFile = dir.file("pid");
-    const std::string encoder =
-        writeScript(dir, "idle.sh", "echo $$ > \"" + pidFile + "\"\nexec sleep 30\n");
-    VideoExporter exporter;
-    exporter.setConnectTimeout(std::chrono::milliseconds(500));
-    testing::internal::CaptureStdout();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(
-        exporter.open(encoder.c_str(), "", dir.file("out.avi").c_str(), true, 8, 8, 30, 44100));
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: no connection from ffmpeg.\n");
-    EXPECT_GE(took, std::chrono::milliseconds(500));
-    EXPECT_LT(took, std::chrono::seconds(5));
-    EXPECT_FALSE(exporter.isOpen());
+    const std::string out = dir.file("out.avi");
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* what;
+        const char* body; // the encoder's shell script, after writing its process id
+        milliseconds connectTimeout;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"never opens its input", "exec sleep 30\n", milliseconds(500),
+         "did not open its input within 0.5 s"},
+        {"exits", "echo 'no such codec' >&2\nexit 3\n", milliseconds(120000),
+         "exited with code 3 before it opened its input"},
+        {"is killed", "kill -KILL $$\n", milliseconds(120000),
+         "was ended by signal 9 (Killed) before it opened its input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(pidFile);
+        const std::string encoder =
+            writeScript(dir, "encoder.sh", "echo $$ > \"" + pidFile + "\"\n" + c.body);
+        VideoExporter exporter;
+        exporter.setConnectTimeout(c.connectTimeout);
+        testing::internal::CaptureStdout();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(exporter.open(encoder.c_str(), "", out.c_str(), true, 8, 8, 30, 44100));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: no connection from ffmpeg.\n");
+        EXPECT_EQ(exporter.report(), "the video export to \"" + out +
+                                         "\" could not start: the encoder \"" + encoder + "\" " +
+                                         c.reason);
+        if (c.connectTimeout < std::chrono::seconds(1)) {
+            EXPECT_GE(took, c.connectTimeout);
+            EXPECT_LT(took, std::chrono::seconds(5));
+        } else {
+            EXPECT_LT(took, c.connectTimeout / 2) << "the wait did not end with the encoder";
+        }
+        EXPECT_FALSE(exporter.isOpen());
 
-    const std::vector<std::string> pid = readLines(pidFile);
-    ASSERT_EQ(pid.size(), 1u) << "the encoder did not start";
-    errno = 0;
-    EXPECT_EQ(kill(std::stoi(pid[0]), 0), -1) << "encoder still exists";
-    EXPECT_EQ(errno, ESRCH);
-    expectNoChildLeft();
+        const std::vector<std::string> pid = readLines(pidFile);
+        ASSERT_EQ(pid.size(), 1u) << "the encoder did not start";
+        errno = 0;
+        EXPECT_EQ(kill(std::stoi(pid[0]), 0), -1) << "encoder still exists";
+        EXPECT_EQ(errno, ESRCH);
+        expectNoChildLeft();
+    }
+}
+
+// An encoder that exits, or closes its input, before the end of the stream is noticed without
+// any wait: the export fails with how the encoder ended, never as a success, and the encoder's
+// group and the FIFO's folder are gone after close.
+TEST(VideoExporter, EncoderThatEndsBeforeTheEndOfTheStreamFails) {
+    struct Case {
+        const char* what;
+        // The encoder's shell script, its input open as descriptor 3; dd with a block of one
+        // byte takes exactly what it is told.
+        const char* body;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"exits before it reads the header", "sleep 2\nexit 4\n",
+         "the encoder exited with code 4 before the end of the stream"},
+        {"takes part of the stream and exits with 0",
+         "dd bs=1 count=360 <&3 >/dev/null 2>&1\nexit 0\n",
+         "the encoder exited with code 0 before the end of the stream"},
+        {"is killed after the header", "dd bs=1 count=348 <&3 >/dev/null 2>&1\nkill -KILL $$\n",
+         "the encoder was ended by signal 9 (Killed) before the end of the stream"},
+        {"closes its input and runs on",
+         "dd bs=1 count=348 <&3 >/dev/null 2>&1\nexec 3<&-\nexec sleep 30\n",
+         "the encoder closed its input before the end of the stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::filesystem::path tmp = dir.path() / "tmp";
+        std::filesystem::create_directory(tmp);
+        testsupport::TmpDirOverride tmpDir(tmp.string());
+        const std::string out = dir.file("out.avi");
+        const std::string encoder =
+            writeScript(dir, "encoder.sh", std::string("exec 3<\"$2\"\n") + c.body);
+
+        VideoExporter exporter;
+        ASSERT_TRUE(exporter.open(encoder.c_str(), "", out.c_str(), true, 4, 2, 60, 44100));
+        // More than the header, far less than the pipe holds: written before anyone reads it.
+        const std::string frame(4 * 2 * 3, '\x7f');
+        EXPECT_EQ(exporter.writeVideoChunk(frame.data(), frame.size()), 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!exporter.encoderFailed() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(exporter.encoderFailed()) << "not noticed";
+        EXPECT_EQ(exporter.writeFrame(nullptr), 0) << "a frame after the failure";
+        exporter.close();
+        EXPECT_FALSE(exporter.completed());
+        EXPECT_EQ(exporter.end(), VideoExporter::End::Failed);
+        EXPECT_EQ(exporter.report(), "the video \"" + out + "\" is incomplete: " + c.reason);
+        EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
+        expectNoChildLeft();
+    }
 }
 
 TEST(VideoExporter, VanishedEncoderIsAWriteErrorNotSigpipe) {

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -159,6 +161,8 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
         finished.set_value();
 
         EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
+        EXPECT_EQ(testsupport::zombieChildren(getpid()), std::vector<pid_t>{})
+            << "an unreaped child was left";
         EXPECT_EQ(exporter.end(), c.end);
         EXPECT_EQ(exporter.completed(), completes);
         if (completes) {

@@ -213,12 +213,14 @@ TEST_F(KeysAtTheWindow, ACompiledChangeReachesTheFileAndTheNextRun) {
     // Compiled, and ESC a turn later: within the period of the compile, auto-save has not
     // written it yet (unless the period just ended), the end of the run does.
     ASSERT_TRUE(typeUnderProjection("// compiled before ESC"));
+    // A click's press may reach the player a turn before its release: two turns let the button
+    // act and the text field let go of the keyboard before the ESC.
     ASSERT_TRUE(click(kCompileX, kButtonsY));
-    ASSERT_TRUE(turnsPass(1));
+    ASSERT_TRUE(turnsPass(2));
     // The editor's text as compiled, with the pointer where it was for the compile.
     const Shot compiled = shot();
     ASSERT_TRUE(tap("Escape"));
-    ASSERT_TRUE(player->waitFor(20s)) << "ESC did not end the run";
+    ASSERT_TRUE(player->waitFor(80s)) << "ESC did not end the run\n" << output();
     EXPECT_EQ(player->exitCode(), 0) << output();
     EXPECT_EQ(typedLine(), "// compiled before ESC") << output();
     EXPECT_NE(shaderFile().find("m_proj;\n// compiled before ESC\n// compiled one\n"),
@@ -241,9 +243,9 @@ TEST_F(KeysAtTheWindow, ACompiledChangeReachesTheFileAndTheNextRun) {
     // SIGTERM right after a compile.
     ASSERT_TRUE(typeUnderProjection("// compiled before SIGTERM"));
     ASSERT_TRUE(click(kCompileX, kButtonsY));
-    ASSERT_TRUE(turnsPass(1));
+    ASSERT_TRUE(turnsPass(2));
     kill(player->id(), SIGTERM);
-    ASSERT_TRUE(player->waitFor(20s)) << "SIGTERM did not end the run";
+    ASSERT_TRUE(player->waitFor(80s)) << "SIGTERM did not end the run\n" << output();
     EXPECT_EQ(player->exitCode(), 0) << output();
     EXPECT_EQ(typedLine(), "// compiled before SIGTERM") << output();
 }

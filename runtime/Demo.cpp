@@ -12,6 +12,7 @@
 #include "runtime/BASSPlayer.h"
 #include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
+#include "runtime/GlfwError.h"
 #include "runtime/ImguiContext.h"
 #include "runtime/KeyLatch.h"
 #include "runtime/QuitRequests.h"
@@ -31,10 +32,6 @@
 #include <thread>
 
 namespace {
-
-void glfwErrorCallback(int, const char* description) {
-    std::fprintf(stderr, "GLFW error: %s\n", description);
-}
 
 // The fixed-step clock divides by the frame rate: refuse what cannot be a rate.
 unsigned readTargetFps() {
@@ -132,11 +129,11 @@ bool Demo::init() {
     double aspect = aspectX / aspectY;
 
     std::cout << "init glfw..." << std::endl;
+    installGlfwErrorOutput();
     if (!glfwInit()) {
-        std::cerr << "error: GLFW cannot be initialised\n";
+        std::cerr << "error: GLFW cannot be initialised" << glfwFailureReason() << "\n";
         return false;
     }
-    glfwSetErrorCallback(glfwErrorCallback);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
@@ -153,7 +150,7 @@ bool Demo::init() {
     std::cout << "open window..." << std::endl;
     std::string caption = window["caption"].get<std::string>();
     if (demoWindow.open(caption.c_str())) {
-        std::cerr << "error: the window cannot be opened\n";
+        std::cerr << "error: the window cannot be opened" << glfwFailureReason() << "\n";
         glfwTerminate();
         return false;
     }

@@ -1,6 +1,7 @@
 // The setup dialog: before the demo window opens, the viewer picks monitor, mode, windowed,
 // vsync and video export in a small undecorated window of its own.
 #include "runtime/DemoWindow.h"
+#include "runtime/GlfwError.h"
 #include "runtime/ImguiContext.h"
 #include "runtime/QuitRequests.h"
 #include "runtime/SetupDialogState.h"
@@ -214,7 +215,8 @@ bool DemoWindow::setup(double aspect, bool autostart, glm::ivec2 size, bool wind
         bool created = false;
         bool accepted = runDialog(state, monitors, created);
         if (!created) {
-            std::fprintf(stderr, "setup: the dialog window cannot be opened\n");
+            std::fprintf(stderr, "setup: the dialog window cannot be opened%s\n",
+                         glfwFailureReason().c_str());
             glfwTerminate();
             return false;
         }

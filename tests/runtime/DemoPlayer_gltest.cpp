@@ -113,6 +113,35 @@ TEST(DemoPlayer, FailedStartUpsExitWithCodeOneAndTheirMessage) {
     }
 }
 
+// A start-up that fails in GLFW says why in GLFW's own words on the line that reports it.
+TEST(DemoPlayer, StartUpFailuresInGlfwCarryItsReason) {
+    struct Case {
+        const char* what;
+        const char* environment;
+        bool autostart;
+        const char* message;
+    };
+    // Mesa that offers no more than OpenGL 3.3 cannot make the 4.5 core context.
+    const Case cases[] = {
+        {"no DISPLAY", "-u DISPLAY", true,
+         "error: GLFW cannot be initialised: X11: The DISPLAY environment variable is missing"},
+        {"no X server at DISPLAY", "DISPLAY=:9999", true,
+         "error: GLFW cannot be initialised: X11: Failed to open display :9999"},
+        {"no 4.5 context for the window", "MESA_GL_VERSION_OVERRIDE=3.3", true,
+         "error: the window cannot be opened: GLX: Failed to create context"},
+        {"no 4.5 context for the setup dialog", "MESA_GL_VERSION_OVERRIDE=3.3", false,
+         "setup: the dialog window cannot be opened: GLX: Failed to create context"},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        json script = baseScript();
+        script["window"]["autostart"] = c.autostart;
+        PlayerRun run = runPlayer(dir, dir.write("s.json", script.dump()), c.environment);
+        EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
+    }
+}
+
 // An export that does not reach its file ends with exit code 1 and says so, instead of
 // rendering the show into nothing and ending as if it had been exported.
 TEST(DemoPlayer, AnExportThatFailsEndsWithCodeOne) {

@@ -127,12 +127,14 @@ struct PlayerRun {
 
 // The player on a script file, from the sample production's folder, ended after five minutes at
 // the latest (a hang, not a slow start: under the sanitizers on a loaded machine loading the
-// parts alone can take minutes); its output goes to files in `dir`.
-inline PlayerRun runPlayer(const TempDir& dir, const std::string& scriptFile) {
+// parts alone can take minutes); its output goes to files in `dir`. `environment` is put before
+// the command as `env` takes it ("-u DISPLAY", "VAR=value").
+inline PlayerRun runPlayer(const TempDir& dir, const std::string& scriptFile,
+                           const std::string& environment = "") {
     PlayerRun run;
     const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    const std::string command = "cd '" + demoDir +
-                                "' && timeout 300 '" DEMO_BINARY_DIR "/demoplayer' '" + scriptFile +
+    const std::string command = "cd '" + demoDir + "' && env " + environment +
+                                " timeout 300 '" DEMO_BINARY_DIR "/demoplayer' '" + scriptFile +
                                 "' >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -362,6 +362,41 @@ TEST_F(AV1PlayerTimingTest, PlaybackAcrossJumpsKeepsAPictureAndShowsTheNewFrameO
     }
 }
 
+// Without a jump wait of its own a player waits two frames of a 60 Hz display for a jump's
+// picture: the first call after the jump shows the new frame, or the one before it once it has
+// waited that long; never a blank one, and never for as long as an export waits.
+TEST_F(AV1PlayerTimingTest, ByDefaultAJumpWaitsTwo60HzFramesForItsPicture) {
+    constexpr int black = -40;
+    auto player = makePlayer(ramp);
+    ASSERT_TRUE(player->init());
+    struct Jump {
+        const char* how;
+        double before, after;
+        int frame;
+    };
+    const Jump jumps[] = {
+        {"a loop back between key frames", 1.5, 0.45, 13},
+        {"an entry 2.9 s further on", 1.0, 3.9, 117},
+    };
+    for (const Jump& j : jumps) {
+        SCOPED_TRACE(j.how);
+        ASSERT_EQ(frameSettledOn(*player, j.before, int(j.before * 30)), int(j.before * 30));
+        const int last = shownFrame();
+        const auto start = Clock::now();
+        EXPECT_TRUE(player->process(j.after));
+        const auto took = Clock::now() - start;
+        const int shown = shownFrame();
+        EXPECT_NE(shown, black);
+        if (shown != j.frame) {
+            EXPECT_EQ(shown, last);
+            EXPECT_GE(took, std::chrono::microseconds(33'000))
+                << "the picture before the jump stayed without a wait for the new one";
+        }
+        EXPECT_LT(took, std::chrono::seconds(5)) << "playback waited as an export does";
+        EXPECT_EQ(frameSettledOn(*player, j.after, j.frame), j.frame);
+    }
+}
+
 // A stop gives the decoder's work up; the picture stays, and the next call decodes again from
 // its time, in playback and waiting alike.
 TEST_F(AV1PlayerTimingTest, AfterAStopTheNextTimeDecodesAgain) {

@@ -3,8 +3,7 @@
 // is not this process's to reap, and the group's processor time is seen.
 #include "platform/process/ChildProcess.h"
 
-#include "tests/runtime/PlayerFiles.h"
-#include "tests/runtime/StalledEncoder.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

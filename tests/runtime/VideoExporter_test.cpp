@@ -1,7 +1,8 @@
 #include "runtime/VideoExporter.h"
 
-#include "tests/runtime/StalledEncoder.h"
+#include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TmpDirOverride.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -156,15 +155,14 @@ void say(const char* message) {
     std::fflush(stdout);
 }
 
-// How a process ended, from its wait status: "exited with code 1", "was ended by signal 9
-// (Killed)".
-std::string describeExit(int status) {
-    if (status != -1 && WIFEXITED(status)) {
-        return "exited with code " + std::to_string(WEXITSTATUS(status));
+// How a process ended: "exited with code 1", "was ended by signal 9 (Killed)".
+std::string describeExit(platform::ChildProcess::Exit exit) {
+    if (exit.code >= 0) {
+        return "exited with code " + std::to_string(exit.code);
     }
-    if (status != -1 && WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
-        return "was ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    if (exit.signal > 0) {
+        return "was ended by signal " + std::to_string(exit.signal) + " (" +
+               strsignal(exit.signal) + ")";
     }
     return "ended, how is not known";
 }
@@ -398,14 +396,7 @@ void VideoExporter::fail(bool beforeEndOfStream) {
 }
 
 std::string VideoExporter::howEncoderEnded() {
-    const auto until = std::chrono::steady_clock::now() + exitGrace;
-    while (!encoder.poll()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return "closed its input";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return describeExit(encoder.exitStatus());
+    return encoder.waitForExit(exitGrace) ? describeExit(encoder.exitStatus()) : "closed its input";
 }
 
 void VideoExporter::abandon() {
@@ -502,12 +493,11 @@ void VideoExporter::close() {
         // The end of its input makes the encoder finish the file, which may take it long.
         pipe.closeWriter();
         for (;;) {
-            if (encoder.poll()) {
-                const int status = encoder.exitStatus();
-                if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            if (encoder.waitForExit(quitPollInterval)) {
+                if (encoder.exitStatus().code == 0) {
                     ended = End::Completed;
                 } else {
-                    reason = "the encoder " + describeExit(status);
+                    reason = "the encoder " + describeExit(encoder.exitStatus());
                     ended = End::Failed;
                 }
                 break;
@@ -516,7 +506,6 @@ void VideoExporter::close() {
                 endEarly(why);
                 break;
             }
-            std::this_thread::sleep_for(quitPollInterval);
         }
     }
     // A given-up encoder may never read again, so it would never see the end of its input; a

@@ -388,15 +388,18 @@ void VideoExporter::endEarly(End why) {
     abandon();
 }
 
-void VideoExporter::fail(bool beforeEndOfStream) {
+void VideoExporter::fail() {
     abandon();
-    reason = "the encoder " + howEncoderEnded() +
-             (beforeEndOfStream ? " before the end of the stream" : "");
     ended = End::Failed;
 }
 
 std::string VideoExporter::howEncoderEnded() {
     return encoder.waitForExit(exitGrace) ? describeExit(encoder.exitStatus()) : "closed its input";
+}
+
+bool VideoExporter::writerFailed() {
+    std::lock_guard lock(mutex);
+    return writeFailed;
 }
 
 void VideoExporter::abandon() {
@@ -408,20 +411,18 @@ bool VideoExporter::encoderFailed() {
     if (ended != End::None || !pipe.isConnected()) {
         return ended == End::Failed;
     }
-    bool writeError = false;
-    {
-        std::lock_guard lock(mutex);
-        writeError = writeFailed;
-    }
     // An encoder that has exited may have left helpers holding its input open, and one that
     // closed its input may go on running: either will never take the rest of the stream.
-    if (writeError || encoder.poll() || pipe.readerGone()) {
-        fail(true);
+    if (writerFailed() || encoder.poll() || pipe.readerGone()) {
+        fail();
     }
     return ended == End::Failed;
 }
 
 std::string VideoExporter::report() const {
+    if (pipe.exists()) {
+        return "";
+    }
     switch (ended) {
     case End::None:
     case End::Completed:
@@ -479,15 +480,8 @@ void VideoExporter::close() {
     if (!abandoned) {
         waitDrained();
     }
-    if (!abandoned) {
-        bool writeError = false;
-        {
-            std::lock_guard lock(mutex);
-            writeError = writeFailed;
-        }
-        if (writeError) {
-            fail(true);
-        }
+    if (!abandoned && writerFailed()) {
+        fail();
     }
     if (!abandoned) {
         // The end of its input makes the encoder finish the file, which may take it long.
@@ -507,6 +501,11 @@ void VideoExporter::close() {
                 break;
             }
         }
+    }
+    if (ended == End::Failed && reason.empty()) {
+        // Failed before the end of the stream, and noticed without waiting; the encoder has a
+        // moment to exit by itself, so that its own exit status is the reason.
+        reason = "the encoder " + howEncoderEnded() + " before the end of the stream";
     }
     // A given-up encoder may never read again, so it would never see the end of its input; a
     // finished one may leave what it started behind. Either way its group goes with it.

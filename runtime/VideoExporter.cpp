@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -156,15 +155,14 @@ void say(const char* message) {
     std::fflush(stdout);
 }
 
-// How a process ended, from its wait status: "exited with code 1", "was ended by signal 9
-// (Killed)".
-std::string describeExit(int status) {
-    if (status != -1 && WIFEXITED(status)) {
-        return "exited with code " + std::to_string(WEXITSTATUS(status));
+// How a process ended: "exited with code 1", "was ended by signal 9 (Killed)".
+std::string describeExit(platform::ChildProcess::Exit exit) {
+    if (exit.code >= 0) {
+        return "exited with code " + std::to_string(exit.code);
     }
-    if (status != -1 && WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
-        return "was ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    if (exit.signal > 0) {
+        return "was ended by signal " + std::to_string(exit.signal) + " (" +
+               strsignal(exit.signal) + ")";
     }
     return "ended, how is not known";
 }
@@ -390,22 +388,18 @@ void VideoExporter::endEarly(End why) {
     abandon();
 }
 
-void VideoExporter::fail(bool beforeEndOfStream) {
+void VideoExporter::fail() {
     abandon();
-    reason = "the encoder " + howEncoderEnded() +
-             (beforeEndOfStream ? " before the end of the stream" : "");
     ended = End::Failed;
 }
 
 std::string VideoExporter::howEncoderEnded() {
-    const auto until = std::chrono::steady_clock::now() + exitGrace;
-    while (!encoder.poll()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return "closed its input";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return describeExit(encoder.exitStatus());
+    return encoder.waitForExit(exitGrace) ? describeExit(encoder.exitStatus()) : "closed its input";
+}
+
+bool VideoExporter::writerFailed() {
+    std::lock_guard lock(mutex);
+    return writeFailed;
 }
 
 void VideoExporter::abandon() {
@@ -417,20 +411,18 @@ bool VideoExporter::encoderFailed() {
     if (ended != End::None || !pipe.isConnected()) {
         return ended == End::Failed;
     }
-    bool writeError = false;
-    {
-        std::lock_guard lock(mutex);
-        writeError = writeFailed;
-    }
     // An encoder that has exited may have left helpers holding its input open, and one that
     // closed its input may go on running: either will never take the rest of the stream.
-    if (writeError || encoder.poll() || pipe.readerGone()) {
-        fail(true);
+    if (writerFailed() || encoder.poll() || pipe.readerGone()) {
+        fail();
     }
     return ended == End::Failed;
 }
 
 std::string VideoExporter::report() const {
+    if (pipe.exists()) {
+        return "";
+    }
     switch (ended) {
     case End::None:
     case End::Completed:
@@ -488,26 +480,18 @@ void VideoExporter::close() {
     if (!abandoned) {
         waitDrained();
     }
-    if (!abandoned) {
-        bool writeError = false;
-        {
-            std::lock_guard lock(mutex);
-            writeError = writeFailed;
-        }
-        if (writeError) {
-            fail(true);
-        }
+    if (!abandoned && writerFailed()) {
+        fail();
     }
     if (!abandoned) {
         // The end of its input makes the encoder finish the file, which may take it long.
         pipe.closeWriter();
         for (;;) {
-            if (encoder.poll()) {
-                const int status = encoder.exitStatus();
-                if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            if (encoder.waitForExit(quitPollInterval)) {
+                if (encoder.exitStatus().code == 0) {
                     ended = End::Completed;
                 } else {
-                    reason = "the encoder " + describeExit(status);
+                    reason = "the encoder " + describeExit(encoder.exitStatus());
                     ended = End::Failed;
                 }
                 break;
@@ -516,8 +500,12 @@ void VideoExporter::close() {
                 endEarly(why);
                 break;
             }
-            std::this_thread::sleep_for(quitPollInterval);
         }
+    }
+    if (ended == End::Failed && reason.empty()) {
+        // Failed before the end of the stream, and noticed without waiting; the encoder has a
+        // moment to exit by itself, so that its own exit status is the reason.
+        reason = "the encoder " + howEncoderEnded() + " before the end of the stream";
     }
     // A given-up encoder may never read again, so it would never see the end of its input; a
     // finished one may leave what it started behind. Either way its group goes with it.

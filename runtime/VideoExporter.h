@@ -72,14 +72,16 @@ public:
     bool isOpen() const { return pipe.isConnected(); }
     // Whether the encoder of the open export has exited or closed its input, or a write to it
     // failed: the video can no longer be whole. Looks each time, without waiting; frames are
-    // skipped from then on, and close ends the export at once.
+    // skipped from then on, and close ends the export without waiting for more than the
+    // encoder's own exit (a second at most), which the report then names.
     bool encoderFailed();
     End end() const { return ended; }
     // After close: whether the last export that opened wrote every byte and its encoder took
     // them all and ended with exit status 0.
     bool completed() const { return ended == End::Completed; }
     // One line on why the last export could not start or is incomplete, naming the output file;
-    // empty while open and after a completed export.
+    // empty while open (also once the encoder has failed: close settles why) and after a
+    // completed export.
     std::string report() const;
     // Asked on the waiting thread, about every 50 ms, while writeFrame or close waits for the
     // encoder. GiveUp gives the export up at once.
@@ -119,12 +121,15 @@ private:
     // Ends the export early for `why` (GivenUp or Stalled).
     void endEarly(End why);
     // Ends the export as failed: the encoder has exited or closed its input, or a write failed.
-    void fail(bool beforeEndOfStream);
+    // Why is settled by close, which may wait for the encoder.
+    void fail();
     // Frames are skipped from now on and the writer's writes fail.
     void abandon();
     // How the encoder ended ("exited with code 1"), once its input has gone: it has a moment to
     // exit by itself, so that its own exit status is the reason; else "closed its input".
     std::string howEncoderEnded();
+    // Whether a write of the writer thread has failed.
+    bool writerFailed();
     // The writer thread: writes queued frames in order until close has nothing more for it.
     void writeFrames();
 

@@ -2,12 +2,16 @@
 
 #include "platform/process/ProcessGroup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -34,8 +38,22 @@ struct SpawnSetup {
 // How long killed members may take to go. They end at once; the bound only keeps a process that
 // the system holds up (in an uninterruptible wait) from holding this one too.
 constexpr auto killedGroupBound = std::chrono::seconds(5);
-// How often a wait for the group looks at /proc, which means reading every process's entry.
-constexpr auto groupPollInterval = std::chrono::milliseconds(10);
+// How often a wait for what the child started looks at /proc, which means reading every
+// process's entry; the child itself is waited for on its pidfd.
+constexpr auto memberPollInterval = std::chrono::milliseconds(50);
+// How often a wait for the child looks at it when the system gave no pidfd.
+constexpr auto exitPollInterval = std::chrono::milliseconds(10);
+
+// How a child ended, from what waitid says of it.
+ChildProcess::Exit exitOf(const siginfo_t& info) {
+    ChildProcess::Exit exit;
+    if (info.si_code == CLD_EXITED) {
+        exit.code = info.si_status;
+    } else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
+        exit.signal = info.si_status;
+    }
+    return exit;
+}
 
 } // namespace
 
@@ -44,8 +62,8 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::start(const std::vector<std::string>& args) {
-    if (pid > 0 || args.empty()) {
-        errno = pid > 0 ? EBUSY : EINVAL;
+    if (group > 0 || args.empty()) {
+        errno = group > 0 ? EBUSY : EINVAL;
         return false;
     }
     std::vector<char*> argv;
@@ -80,38 +98,54 @@ bool ChildProcess::start(const std::vector<std::string>& args) {
         errno = err;
         return false;
     }
-    pid = child;
     group = child;
-    status = -1;
+    // Opened while the child cannot have been reaped, so it is this child's. Without one (an
+    // old kernel, no descriptor left) waits look at the child every few milliseconds instead.
+    // (Through syscall: glibc 2.36's header declares pidfd_open without C linkage.)
+    pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    ended = false;
+    status = {};
     return true;
 }
 
 bool ChildProcess::poll() {
-    if (pid <= 0) {
+    if (group <= 0 || ended) {
         return true;
     }
-    int st = 0;
-    const pid_t r = waitpid(pid, &st, WNOHANG);
-    if (r == pid || (r < 0 && errno == ECHILD)) {
-        status = r == pid ? st : -1;
-        pid = -1;
+    // WNOWAIT: the ended child is only looked at; reap takes it.
+    siginfo_t info{};
+    if (waitid(P_PID, group, &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        // Reaped by someone else: its id may be another's already, so the group is let go.
+        ended = true;
+        reap();
         return true;
     }
-    return false;
+    if (info.si_pid != group) {
+        return false;
+    }
+    ended = true;
+    status = exitOf(info);
+    return true;
 }
 
-int ChildProcess::wait() {
-    if (pid <= 0) {
-        return status;
+bool ChildProcess::waitForExit(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!poll()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        if (pidfd >= 0) {
+            // Readable once the child has ended, its last thread included, and can be reaped.
+            pollfd entry{pidfd, POLLIN, 0};
+            ::poll(&entry, 1, static_cast<int>(left.count()));
+        } else {
+            std::this_thread::sleep_for(
+                std::min<std::chrono::milliseconds>(left, exitPollInterval));
+        }
     }
-    int st = 0;
-    pid_t r;
-    do {
-        r = waitpid(pid, &st, 0);
-    } while (r < 0 && errno == EINTR);
-    status = r == pid ? st : -1;
-    pid = -1;
-    return status;
+    return true;
 }
 
 long long ChildProcess::groupCpuTicks() const {
@@ -119,40 +153,67 @@ long long ChildProcess::groupCpuTicks() const {
 }
 
 // What the child started may outlive it and hold its input open, or ignore SIGTERM: the whole
-// group is ended, and waited for. The group's id cannot have been reused while a member, a
-// zombie or the unreaped child among them, is left.
+// group is ended, and waited for. The group's id cannot have been reused meanwhile: the child,
+// which led the group, is reaped only at the end (see reap).
 void ChildProcess::terminate(std::chrono::milliseconds grace) {
     if (group <= 0) {
         return;
     }
     if (!groupGone()) {
-        kill(-group, SIGTERM);
+        signalGroup(SIGTERM);
         // A stopped member would take SIGTERM only once it runs again.
-        kill(-group, SIGCONT);
+        signalGroup(SIGCONT);
         if (!waitGroupGone(grace)) {
-            kill(-group, SIGKILL);
+            signalGroup(SIGKILL);
             waitGroupGone(killedGroupBound);
         }
     }
-    // Left unreaped only when the system holds it up past the bound.
-    poll();
-    group = -1;
+    reap();
 }
 
 bool ChildProcess::groupGone() {
-    poll();
-    return viewProcessGroup(group).running == 0;
+    return poll() && (group <= 0 || viewProcessGroup(group).running == 0);
 }
 
 bool ChildProcess::waitGroupGone(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    // The child is waited for on itself, which also covers its threads: a process whose leader
+    // has gone is shown a zombie before its last threads have. /proc is read only for the members
+    // the child started, once it has ended.
+    if (!waitForExit(limit)) {
+        return false;
+    }
     while (!groupGone()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        std::this_thread::sleep_for(groupPollInterval);
+        std::this_thread::sleep_for(memberPollInterval);
     }
     return true;
+}
+
+void ChildProcess::signalGroup(int signal) {
+    if (group > 0) {
+        kill(-group, signal);
+    }
+}
+
+// The one place where the child is reaped. Until here it is only looked at (WNOWAIT), so that an
+// ended child stays a zombie that holds its process id, which is also the group's: while
+// `group > 0` no other process or group can be given that id, and a signal to -group reaches
+// nothing but this child's group. A child that the system holds up past every bound cannot be
+// reaped yet and is let go unreaped.
+void ChildProcess::reap() {
+    siginfo_t info{};
+    if (waitid(P_PID, group, &info, WEXITED | WNOHANG) == 0 && info.si_pid == group) {
+        ended = true;
+        status = exitOf(info);
+    }
+    if (pidfd >= 0) {
+        ::close(pidfd);
+    }
+    pidfd = -1;
+    group = -1;
 }
 
 } // namespace platform

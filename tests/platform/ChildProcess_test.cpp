@@ -1,20 +1,27 @@
 // Ending a child ends its whole process group: what it started is ended too, also a process
-// that ignores SIGTERM and also when the child itself had already ended. What leaves the group
-// is not this process's to reap, and the group's processor time is seen.
+// that ignores SIGTERM and also when the child itself had already ended, and the child is reaped.
+// Only the child's own group is ever signalled, also once the child has ended. What leaves the
+// group is not this process's to reap, and the group's processor time is seen.
 #include "platform/process/ChildProcess.h"
 
-#include "tests/runtime/PlayerFiles.h"
-#include "tests/runtime/StalledEncoder.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,6 +34,73 @@ pid_t readPid(const std::string& path) {
     pid_t pid = 0;
     in >> pid;
     return pid;
+}
+
+// The whole content of a file; empty when it cannot be read.
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Waits up to a minute for `done`; whether it came.
+template <typename Done> bool waitFor(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Whether this process has a child, running or a zombie; none is reaped by looking.
+bool hasChild() {
+    siginfo_t info{};
+    return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
+// Set in the environment of the run that the reuse test starts in a pid namespace of its own.
+constexpr const char* reuseRunVariable = "CHILDPROCESS_REUSE_RUN";
+
+// The reuse test's run, as the first process of a fresh pid namespace with its own /proc, where
+// this process may choose the next process id: a child ends, a new process group is made to get
+// the ended child's process id where that is free, and the child is terminated. 0 when the new
+// group was left alone, 1 when it was signalled, 2 when the namespace did not let the next
+// process id be chosen.
+int reuseRun() {
+    testsupport::TempDir dir;
+    const std::string pidFile = dir.file("child.pid");
+    platform::ChildProcess child;
+    if (!child.start(
+            {"/bin/sh", "-c", "echo $$ > \"$0.part\" && mv \"$0.part\" \"$0\"", pidFile}) ||
+        !waitFor([&] { return child.poll(); })) {
+        std::fprintf(stderr, "the child did not run\n");
+        return 2;
+    }
+    const pid_t ended = readPid(pidFile);
+    // The namespace gives out the number after the one written here next, when it is free.
+    std::ofstream next("/proc/sys/kernel/ns_last_pid");
+    next << ended - 1;
+    next.close();
+    if (ended <= 1 || !next) {
+        std::fprintf(stderr, "the next process id cannot be chosen here "
+                             "(/proc/sys/kernel/ns_last_pid cannot be written)\n");
+        return 2;
+    }
+    // A process group of its own, led by the process made next.
+    platform::ChildProcess other;
+    if (!other.start({"sleep", "30"})) {
+        std::fprintf(stderr, "sleep did not start\n");
+        return 2;
+    }
+    pid_t otherPid = 0;
+    for (const testsupport::ProcessEntry& e : testsupport::processes())
+        if (e.parent == getpid() && e.state != 'Z')
+            otherPid = e.pid;
+    std::fprintf(stderr, "the ended child was %d, the new group is %d\n", int(ended),
+                 int(otherPid));
+    child.terminate(std::chrono::milliseconds(300));
+    return other.poll() ? 1 : 0;
 }
 
 } // namespace
@@ -163,4 +237,85 @@ TEST(ChildProcess, GroupProcessorTimeMovesOnlyWhileAMemberRuns) {
     EXPECT_FALSE(child.isRunning());
     EXPECT_FALSE(testsupport::processGroupRunning(group));
     EXPECT_EQ(child.groupCpuTicks(), 0);
+}
+
+// Once the child has ended and been reaped, its process id, the group's, may go to another
+// process. Here the next process id is chosen, in a pid namespace of its own, so that a new
+// process group would get it at once: terminating the ended child must leave that group alone.
+TEST(ChildProcess, TerminateSignalsNoGroupThatTookTheEndedChildsNumber) {
+    // The run ends here, whatever the test's harness would do next.
+    if (std::getenv(reuseRunVariable))
+        _exit(reuseRun());
+    if (std::system("unshare -Urpf --mount-proc true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no pid namespace of its own can be made here "
+                        "(unshare -Urpf --mount-proc failed)";
+    testsupport::TempDir dir;
+    const std::string output = dir.file("output.txt");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        std::string(reuseRunVariable) + "=1 unshare -Urpf --mount-proc '" + self +
+        "' --gtest_filter=ChildProcess.TerminateSignalsNoGroupThatTookTheEndedChildsNumber >'" +
+        output + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string said = readAll(output);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    const int code = WEXITSTATUS(status);
+    if (code == 2)
+        GTEST_SKIP() << said;
+    EXPECT_EQ(code, 0)
+        << "terminate signalled a process group that had taken the ended child's number\n"
+        << said;
+}
+
+// When terminate returns the child is reaped, also one with threads: such a process is seen a
+// zombie in /proc as soon as its leader has gone, but can be waited for only once its last
+// thread has gone too.
+TEST(ChildProcess, TerminateReapsTheChild) {
+    struct Case {
+        const char* what;
+        // The program and its arguments, to which the file that it writes its process id to is
+        // added.
+        std::vector<std::string> args;
+        bool leaderEnds; // whether it ends its main thread by itself
+    };
+    const std::string writesPid = "echo $$ > \"$0.part\" && mv \"$0.part\" \"$0\"\n";
+    const Case cases[] = {
+        {"a single thread", {"/bin/sh", "-c", writesPid + "exec sleep 1000"}, false},
+        {"a single thread ignoring SIGTERM",
+         {"/bin/sh", "-c", "trap '' TERM\n" + writesPid + "exec sleep 1000"},
+         false},
+        {"busy threads", {THREADED_CHILD, "4"}, false},
+        {"busy threads whose leader has ended", {THREADED_CHILD, "4", "main-exits"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string pidFile = dir.file("child.pid");
+        std::vector<std::string> args = c.args;
+        args.push_back(pidFile);
+        platform::ChildProcess child;
+        ASSERT_TRUE(child.start(args));
+        ASSERT_TRUE(waitFor([&] { return readPid(pidFile) != 0; })) << "the child never started";
+        const pid_t pid = readPid(pidFile);
+        if (c.leaderEnds) {
+            ASSERT_TRUE(waitFor([&] {
+                for (const testsupport::ProcessEntry& e : testsupport::processes())
+                    if (e.pid == pid)
+                        return e.state == 'Z';
+                return false;
+            })) << "the leader did not end";
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        child.terminate(std::chrono::milliseconds(300));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(testsupport::zombieChildren(getpid()), std::vector<pid_t>{})
+            << "the child was left unreaped";
+        const bool left = hasChild();
+        EXPECT_FALSE(left) << "a child of this process was left";
+        if (left) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
 }

@@ -4,8 +4,9 @@
 // the export up at once, as 30 s in which the encoder takes nothing do. An encoder that exits
 // ends the export by itself, whenever it does. Each such end is exit code 1 with its reason, the
 // encoder ended and the FIFO folder removed.
+#include "tests/runtime/EncoderStandIns.h"
 #include "tests/runtime/PlayerWindow.h"
-#include "tests/runtime/StalledEncoder.h"
+#include "tests/support/Processes.h"
 
 #include <gtest/gtest.h>
 

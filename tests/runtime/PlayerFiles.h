@@ -101,14 +101,6 @@ inline bool fifoFolderLeft(const std::filesystem::path& tmp) {
     return false;
 }
 
-// Writes a script that only its owner may run into `dir`; its path.
-inline std::string writeExecutable(const TempDir& dir, const std::string& name,
-                                   const std::string& text) {
-    std::string path = dir.write(name, text);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path;
-}
-
 // An encoder stand-in in `dir` that copies the AVI stream it is given after "-i" to the output
 // file; its path.
 inline std::string writeCopyEncoder(const TempDir& dir) {

@@ -6,10 +6,12 @@
 // says which.
 #include "runtime/VideoExporter.h"
 
+#include "tests/runtime/EncoderStandIns.h"
 #include "tests/runtime/PlayerFiles.h"
-#include "tests/runtime/StalledEncoder.h"
 #include "tests/support/GlContext.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TmpDirOverride.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "runtime/VideoExporter.h"
 
-#include "tests/runtime/StalledEncoder.h"
+#include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TmpDirOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -347,7 +348,8 @@ TEST(VideoExporter, EncoderThatEndsBeforeTheEndOfTheStreamFails) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!exporter.encoderFailed() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_TRUE(exporter.encoderFailed()) << "not noticed";
+        // Frames after an unnoticed failure would need a GL context.
+        ASSERT_TRUE(exporter.encoderFailed()) << "not noticed";
         EXPECT_EQ(exporter.writeFrame(nullptr), 0) << "a frame after the failure";
         exporter.close();
         EXPECT_FALSE(exporter.completed());
@@ -356,6 +358,35 @@ TEST(VideoExporter, EncoderThatEndsBeforeTheEndOfTheStreamFails) {
         EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
         expectNoChildLeft();
     }
+}
+
+// Noticing a failed encoder never waits for it: one that has closed its input is noticed while
+// it runs on, and how it ended is settled by close, here by a signal it got after the notice.
+TEST(VideoExporter, AFailedEncoderIsNoticedWithoutWaitingForIt) {
+    TempDir dir;
+    // Writes its process id next to itself, reads the header and closes its input, runs on.
+    const std::string encoder =
+        writeScript(dir, "encoder.sh",
+                    "exec 3<\"$2\"\n"
+                    "echo $$ > \"$0.pid.part\" && mv \"$0.pid.part\" \"$0.pid\"\n"
+                    "dd bs=1 count=348 <&3 >/dev/null 2>&1\n"
+                    "exec 3<&-\n"
+                    "exec sleep 30\n");
+    const std::string out = dir.file("out.avi");
+    VideoExporter exporter;
+    ASSERT_TRUE(exporter.open(encoder.c_str(), "", out.c_str(), true, 4, 2, 60, 44100));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!exporter.encoderFailed() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(exporter.encoderFailed()) << "not noticed";
+    const std::vector<std::string> pid = readLines(encoder + ".pid");
+    ASSERT_EQ(pid.size(), 1u) << "the encoder did not say its process id";
+    ASSERT_EQ(kill(std::stoi(pid[0]), SIGTERM), 0);
+    exporter.close();
+    EXPECT_EQ(exporter.report(), "the video \"" + out +
+                                     "\" is incomplete: the encoder was ended by signal 15 "
+                                     "(Terminated) before the end of the stream");
+    expectNoChildLeft();
 }
 
 TEST(VideoExporter, VanishedEncoderIsAWriteErrorNotSigpipe) {

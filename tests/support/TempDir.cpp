@@ -25,4 +25,10 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
     return path;
 }
 
+std::string writeExecutable(const TempDir& dir, const std::string& name, const std::string& text) {
+    std::string path = dir.write(name, text);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
 } // namespace testsupport

@@ -23,4 +23,7 @@ private:
     std::filesystem::path dir;
 };
 
+// Writes a script that only its owner may run into `dir`; its path.
+std::string writeExecutable(const TempDir& dir, const std::string& name, const std::string& text);
+
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #include "platform/process/ChildProcess.h"
 
+#include "platform/process/EmergencyCleanup.h"
 #include "platform/process/ProcessGroup.h"
 
 #include <cerrno>
@@ -83,6 +84,8 @@ bool ChildProcess::start(const std::vector<std::string>& args) {
     pid = child;
     group = child;
     status = -1;
+    // Should the program be ended at once, the group goes with it.
+    EmergencyCleanup::addGroup(group);
     return true;
 }
 
@@ -93,6 +96,8 @@ bool ChildProcess::poll() {
     int st = 0;
     const pid_t r = waitpid(pid, &st, WNOHANG);
     if (r == pid || (r < 0 && errno == ECHILD)) {
+        // Reaped, the id is free for reuse: the group must not be killed by it any more.
+        EmergencyCleanup::removeGroup(pid);
         status = r == pid ? st : -1;
         pid = -1;
         return true;
@@ -109,6 +114,7 @@ int ChildProcess::wait() {
     do {
         r = waitpid(pid, &st, 0);
     } while (r < 0 && errno == EINTR);
+    EmergencyCleanup::removeGroup(pid);
     status = r == pid ? st : -1;
     pid = -1;
     return status;

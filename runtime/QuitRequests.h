@@ -19,8 +19,8 @@ public:
     QuitRequests(const QuitRequests&) = delete;
     QuitRequests& operator=(const QuitRequests&) = delete;
 
-    // One request more; safe in a signal handler.
-    static void add();
+    // One request more; the requests so far, this one included. Safe in a signal handler.
+    static int add();
     // The requests so far, without looking at any window.
     static int counted();
 

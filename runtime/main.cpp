@@ -1,4 +1,5 @@
 #include "runtime/Demo.h"
+#include "runtime/ImmediateQuit.h"
 #include "runtime/QuitRequests.h"
 
 #include <csignal>
@@ -6,29 +7,27 @@
 namespace {
 
 // SIGINT and SIGTERM are quit requests, as ESC is: the first ends the run and lets an export
-// finish its video, the second gives the export up. Should the program not answer them, a third
-// finds the default action again and ends the process at once.
+// finish its video, the second gives the export up. The third comes when the program has not
+// answered those: it ends the program at once, and the encoder and the FIFO with it.
 void onQuitSignal(int) {
-    QuitRequests::add();
-    if (QuitRequests::counted() >= 2) {
-        struct sigaction defaults {};
-        defaults.sa_handler = SIG_DFL;
-        sigemptyset(&defaults.sa_mask);
-        sigaction(SIGINT, &defaults, nullptr);
-        sigaction(SIGTERM, &defaults, nullptr);
+    if (QuitRequests::add() >= 3) {
+        ImmediateQuit::now();
     }
 }
 
 void installQuitSignals() {
+    const int signals[] = {SIGINT, SIGTERM};
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
-    // Both handlers count into one number: neither interrupts the other.
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
+    // The handlers count into one number: none interrupts another on its thread.
+    for (const int s : signals) {
+        sigaddset(&action.sa_mask, s);
+    }
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int s : signals) {
+        sigaction(s, &action, nullptr);
+    }
 }
 
 } // namespace

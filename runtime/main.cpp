@@ -6,9 +6,10 @@
 
 namespace {
 
-// SIGINT and SIGTERM are quit requests, as ESC is: the first ends the run and lets an export
-// finish its video, the second gives the export up. The third comes when the program has not
-// answered those: it ends the program at once, and the encoder and the FIFO with it.
+// SIGINT, SIGTERM and SIGHUP (the terminal has gone) are quit requests, as ESC is: the first ends
+// the run and lets an export finish its video, the second gives the export up. The third comes
+// when the program has not answered those: it ends the program at once, and the encoder and the
+// FIFO with it. A SIGHUP that the starter ignores (nohup) stays ignored.
 void onQuitSignal(int) {
     if (QuitRequests::add() >= 3) {
         ImmediateQuit::now();
@@ -16,7 +17,7 @@ void onQuitSignal(int) {
 }
 
 void installQuitSignals() {
-    const int signals[] = {SIGINT, SIGTERM};
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -26,6 +27,11 @@ void installQuitSignals() {
     }
     action.sa_flags = SA_RESTART;
     for (const int s : signals) {
+        struct sigaction inherited {};
+        sigaction(s, nullptr, &inherited);
+        if (s == SIGHUP && inherited.sa_handler == SIG_IGN) {
+            continue;
+        }
         sigaction(s, &action, nullptr);
     }
 }

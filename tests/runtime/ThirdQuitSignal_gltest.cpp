@@ -100,7 +100,8 @@ protected:
 
 // Three signals while an export runs, or while the player waits for its encoder to connect,
 // where it reads no quit request at all: SIGINT as Ctrl+C sends it, 50 ms and 450 ms apart, and
-// SIGTERM and SIGINT in turn (which a pending signal of the same kind could not swallow).
+// the three quit signals one after the other (which a pending signal of the same kind could not
+// swallow).
 TEST_F(ThirdQuitSignal, ThirdSignalKillsTheEncoderAndRemovesTheFifo) {
     struct Case {
         const char* what;
@@ -110,9 +111,9 @@ TEST_F(ThirdQuitSignal, ThirdSignalKillsTheEncoderAndRemovesTheFifo) {
     };
     const Case cases[] = {
         {"SIGINT 50 ms apart while exporting", Stage::Exporting, {SIGINT, SIGINT, SIGINT}, 50ms},
-        {"SIGTERM, SIGINT, SIGTERM while exporting",
+        {"SIGTERM, SIGHUP, SIGINT while exporting",
          Stage::Exporting,
-         {SIGTERM, SIGINT, SIGTERM},
+         {SIGTERM, SIGHUP, SIGINT},
          50ms},
         {"SIGINT 50 ms apart while connecting", Stage::Connecting, {SIGINT, SIGINT, SIGINT}, 50ms},
         {"SIGINT 450 ms apart while connecting",

@@ -63,13 +63,28 @@ protected:
             kill(-encoderPid, SIGKILL);
     }
 
-    // Sends the signals to the player, `apart` from each other.
+    // Sends the signals to the player, `apart` from each other. A signal of a kind sent before
+    // waits until the player has taken that one: one still pending would swallow it.
     void send(const std::vector<int>& signals, std::chrono::milliseconds apart) {
         for (std::size_t i = 0; i < signals.size(); ++i) {
             if (i > 0)
                 std::this_thread::sleep_for(apart);
+            const auto until = std::chrono::steady_clock::now() + 60s;
+            while (pending(signals[i]) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
             kill(player->id(), signals[i]);
         }
+    }
+
+    // Whether a signal of the kind waits to be taken by the player, as /proc shows it.
+    bool pending(int signal) {
+        const std::string status =
+            testsupport::slurp("/proc/" + std::to_string(player->id()) + "/status");
+        const std::size_t at = status.find("ShdPnd:");
+        if (at == std::string::npos)
+            return false;
+        const unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
+        return (mask >> (signal - 1) & 1) != 0;
     }
 
     // The player has ended with exit code 1, its standard error ending with `line`, said once,
@@ -83,8 +98,10 @@ protected:
         EXPECT_TRUE(err.size() >= line.size() && err.find(line) == err.size() - line.size())
             << "not the one last line: " << line << "in:\n"
             << err;
+        // SIGKILL is sent, not waited for: the members go a moment later.
         if (encoderPid > 0) {
-            EXPECT_FALSE(testsupport::processGroupRunning(encoderPid))
+            EXPECT_TRUE(
+                waitUntil([&] { return !testsupport::processGroupRunning(encoderPid); }, 30s))
                 << "the encoder was left running";
         }
         EXPECT_FALSE(testsupport::fifoFolderLeft(tmp())) << "the FIFO folder was left behind";
@@ -98,10 +115,11 @@ protected:
 
 } // namespace
 
-// Three signals while an export runs, or while the player waits for its encoder to connect,
-// where it reads no quit request at all: SIGINT as Ctrl+C sends it, 50 ms and 450 ms apart, and
-// the three quit signals one after the other (which a pending signal of the same kind could not
-// swallow).
+// Three signals while an export runs, or while the player waits for its encoder to connect.
+// Exporting, the player reads its quit requests every 50 ms, and gives the export up within the
+// SIGTERM's grace: the three signals go at once, one of each kind, since a signal still pending
+// swallows another of its kind. Connecting, it reads none for up to 5 s: SIGINT as Ctrl+C sends
+// it, 50 ms and 450 ms apart.
 TEST_F(ThirdQuitSignal, ThirdSignalKillsTheEncoderAndRemovesTheFifo) {
     struct Case {
         const char* what;
@@ -110,11 +128,10 @@ TEST_F(ThirdQuitSignal, ThirdSignalKillsTheEncoderAndRemovesTheFifo) {
         std::chrono::milliseconds apart;
     };
     const Case cases[] = {
-        {"SIGINT 50 ms apart while exporting", Stage::Exporting, {SIGINT, SIGINT, SIGINT}, 50ms},
-        {"SIGTERM, SIGHUP, SIGINT while exporting",
+        {"SIGTERM, SIGHUP and SIGINT at once while exporting",
          Stage::Exporting,
          {SIGTERM, SIGHUP, SIGINT},
-         50ms},
+         0ms},
         {"SIGINT 50 ms apart while connecting", Stage::Connecting, {SIGINT, SIGINT, SIGINT}, 50ms},
         {"SIGINT 450 ms apart while connecting",
          Stage::Connecting,

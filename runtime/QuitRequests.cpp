@@ -22,8 +22,8 @@ QuitRequests::QuitRequests(GLFWwindow* window, std::function<bool()> escapeCount
 
 QuitRequests::~QuitRequests() = default;
 
-void QuitRequests::add() {
-    requests.fetch_add(1);
+int QuitRequests::add() {
+    return requests.fetch_add(1) + 1;
 }
 
 int QuitRequests::counted() {

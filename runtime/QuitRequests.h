@@ -6,10 +6,10 @@
 
 struct GLFWwindow;
 
-// The viewer's requests to quit, counted: SIGINT and SIGTERM, the window's close request and ESC
-// at the window. The frame loop ends at the first; a video export still being finished is given
-// up at the next. While one watches a window, it is the one source of these for the frame loop
-// and the exporter alike.
+// The viewer's requests to quit, counted: SIGINT, SIGTERM and SIGHUP, the window's close request
+// and ESC at the window. The frame loop ends at the first; a video export still being finished is
+// given up at the next. While one watches a window, it is the one source of these for the frame
+// loop and the exporter alike.
 class QuitRequests {
 public:
     // Watches `window`: each press of ESC that `escapeCounts`, asked at the moment of the press,
@@ -19,8 +19,8 @@ public:
     QuitRequests(const QuitRequests&) = delete;
     QuitRequests& operator=(const QuitRequests&) = delete;
 
-    // One request more; safe in a signal handler.
-    static void add();
+    // One request more; the requests so far, this one included. Safe in a signal handler.
+    static int add();
     // The requests so far, without looking at any window.
     static int counted();
 

@@ -1,6 +1,7 @@
 #include "runtime/VideoExporter.h"
 
 #include "platform/process/SplitWords.h"
+#include "runtime/ImmediateQuit.h"
 #include "runtime/MusicPlayer.h"
 
 #include <algorithm>
@@ -223,6 +224,8 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
         pipe.remove();
         return false;
     }
+    // Should the program be ended at once from now on, its line names the video.
+    ImmediateQuit::setVideo(this->outFile);
     // An encoder that has exited will never open the FIFO.
     if (!pipe.waitForReader(connectTimeout, [this] { return encoder.poll(); })) {
         say("error: no connection from ffmpeg.\n");
@@ -235,6 +238,7 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
         }
         encoder.terminate();
         pipe.remove();
+        ImmediateQuit::setVideo("");
         return false;
     }
     // A buffer of a frame or so lets rendering run ahead of the encoder.
@@ -511,6 +515,7 @@ void VideoExporter::close() {
     // finished one may leave what it started behind. Either way its group goes with it.
     encoder.terminate(giveUpGrace);
     pipe.remove();
+    ImmediateQuit::setVideo("");
 }
 
 int VideoExporter::writeBytes(platform::Fifo& target, const void* data, std::size_t length) {

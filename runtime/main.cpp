@@ -1,34 +1,39 @@
 #include "runtime/Demo.h"
+#include "runtime/ImmediateQuit.h"
 #include "runtime/QuitRequests.h"
 
 #include <csignal>
 
 namespace {
 
-// SIGINT and SIGTERM are quit requests, as ESC is: the first ends the run and lets an export
-// finish its video, the second gives the export up. Should the program not answer them, a third
-// finds the default action again and ends the process at once.
+// SIGINT, SIGTERM and SIGHUP (the terminal has gone) are quit requests, as ESC is: the first ends
+// the run and lets an export finish its video, the second gives the export up. The third comes
+// when the program has not answered those: it ends the program at once, and the encoder and the
+// FIFO with it. A SIGHUP that the starter ignores (nohup) stays ignored.
 void onQuitSignal(int) {
-    QuitRequests::add();
-    if (QuitRequests::counted() >= 2) {
-        struct sigaction defaults {};
-        defaults.sa_handler = SIG_DFL;
-        sigemptyset(&defaults.sa_mask);
-        sigaction(SIGINT, &defaults, nullptr);
-        sigaction(SIGTERM, &defaults, nullptr);
+    if (QuitRequests::add() >= 3) {
+        ImmediateQuit::now();
     }
 }
 
 void installQuitSignals() {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
-    // Both handlers count into one number: neither interrupts the other.
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
+    // The handlers count into one number: none interrupts another on its thread.
+    for (const int s : signals) {
+        sigaddset(&action.sa_mask, s);
+    }
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int s : signals) {
+        struct sigaction inherited {};
+        sigaction(s, nullptr, &inherited);
+        if (s == SIGHUP && inherited.sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(s, &action, nullptr);
+    }
 }
 
 } // namespace

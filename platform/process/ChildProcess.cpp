@@ -1,5 +1,6 @@
 #include "platform/process/ChildProcess.h"
 
+#include "platform/process/EmergencyCleanup.h"
 #include "platform/process/ProcessGroup.h"
 
 #include <algorithm>
@@ -105,6 +106,8 @@ bool ChildProcess::start(const std::vector<std::string>& args) {
     pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
     ended = false;
     status = {};
+    // Should the program be ended at once, the group goes with it.
+    EmergencyCleanup::addGroup(group);
     return true;
 }
 
@@ -204,6 +207,8 @@ void ChildProcess::signalGroup(int signal) {
 // nothing but this child's group. A child that the system holds up past every bound cannot be
 // reaped yet and is let go unreaped.
 void ChildProcess::reap() {
+    // Dropped while the id is still held: a handler that ends the program never signals it after.
+    EmergencyCleanup::removeGroup(group);
     siginfo_t info{};
     if (waitid(P_PID, group, &info, WEXITED | WNOHANG) == 0 && info.si_pid == group) {
         ended = true;

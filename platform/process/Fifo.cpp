@@ -1,5 +1,7 @@
 #include "platform/process/Fifo.h"
 
+#include "platform/process/EmergencyCleanup.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -67,13 +69,17 @@ bool Fifo::create(const std::string& name) {
         return false;
     }
     std::string dir = buffer.data();
+    // Should the program be ended at once, the folder and the FIFO go with it.
+    EmergencyCleanup::addFolder(dir);
     std::string fifo = dir + "/" + name;
     if (mkfifo(fifo.c_str(), 0600) != 0) {
         const int err = errno;
         rmdir(dir.c_str());
+        EmergencyCleanup::removePath(dir);
         errno = err;
         return false;
     }
+    EmergencyCleanup::addFile(fifo);
     dirPath = std::move(dir);
     fifoPath = std::move(fifo);
     return true;
@@ -171,11 +177,14 @@ void Fifo::closeWriter() {
 void Fifo::remove() {
     closeWriter();
     if (!fifoPath.empty()) {
+        // Removed before it is dropped from the cleanup: an end in between leaves nothing.
         ::unlink(fifoPath.c_str());
+        EmergencyCleanup::removePath(fifoPath);
         fifoPath.clear();
     }
     if (!dirPath.empty()) {
         ::rmdir(dirPath.c_str());
+        EmergencyCleanup::removePath(dirPath);
         dirPath.clear();
     }
 }

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 using testsupport::Shot;
 using testsupport::waitUntil;
 
-enum class Quit { Escape, Sigterm };
+enum class Quit { Escape, Sigterm, Sighup };
 // Where the frame loop is: standing in the wait for the encoder, or still turning.
 enum class Loop { Waiting, Playing };
 
@@ -81,8 +81,8 @@ protected:
 
     // Asks the player to quit; true when the request went out.
     bool quit(Quit how) {
-        if (how == Quit::Sigterm)
-            return kill(player->id(), SIGTERM) == 0;
+        if (how != Quit::Escape)
+            return kill(player->id(), how == Quit::Sigterm ? SIGTERM : SIGHUP) == 0;
         // A 10 ms tap, far shorter than a look at the window: the press is taken from its event.
         return xdotool("windowfocus --sync " + std::to_string(window) +
                        " keydown Escape sleep 0.01 keyup Escape");
@@ -218,6 +218,9 @@ TEST_F(EncoderQuit, PausingEncoderFinishesAfterOneRequest) {
         {"SIGTERM", {Quit::Sigterm}},
         {"ESC twice", {Quit::Escape, Quit::Escape}},
         {"SIGTERM twice", {Quit::Sigterm, Quit::Sigterm}},
+        // The terminal that runs the export has gone.
+        {"SIGHUP", {Quit::Sighup}},
+        {"SIGHUP twice", {Quit::Sighup, Quit::Sighup}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

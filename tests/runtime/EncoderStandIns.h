@@ -3,13 +3,11 @@
 // Encoder stand-ins that write their process id next to themselves: one that stops reading after
 // the stream's header and never ends by itself, one that reads with long pauses and takes its
 // time to finish.
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 
-#include <fcntl.h>
 #include <sys/types.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace testsupport {
@@ -50,14 +48,7 @@ inline std::string writePausingEncoder(const TempDir& dir) {
 
 // The process id a stand-in wrote (the stalled encoder once it had read the header); 0 before.
 inline pid_t writtenPid(const std::string& encoderPath) {
-    // Plain POSIX reads: a stream's read error would throw out of a test's wait.
-    const int fd = open((encoderPath + ".pid").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[32] = {};
-    const ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    return n > 0 ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
+    return pidInFile(encoderPath + ".pid");
 }
 
 } // namespace testsupport

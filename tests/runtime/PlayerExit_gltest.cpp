@@ -1,5 +1,6 @@
 // How a run of the demoplayer executable ends: at the duration past the end of its music, and
-// on SIGINT or SIGTERM as on ESC. Each run is bounded and killed if it overstays.
+// on SIGINT, SIGTERM or SIGHUP as on ESC, unless it was started to ignore SIGHUP. Each run is
+// bounded and killed if it overstays.
 #include "tests/runtime/ChildRun.h"
 #include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
@@ -67,7 +68,7 @@ TEST(PlayerExit, ProductionModeEndsAtTheDurationPastAShorterSoundtrack) {
     EXPECT_GE(took.count(), 5.0) << "ended before the duration";
 }
 
-// Either signal ends the run as ESC does: the export is closed complete, its FIFO folder is
+// Each quit signal ends the run as ESC does: the export is closed complete, its FIFO folder is
 // gone and the exit code is 0. Ctrl+C at a terminal signals the whole job; the encoder, in a
 // group of its own, still gets the end of its input rather than the signal.
 TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
@@ -76,8 +77,10 @@ TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
         int signal;
         bool wholeGroup;
     };
-    const Case cases[] = {
-        {"SIGTERM", SIGTERM, false}, {"SIGINT", SIGINT, false}, {"Ctrl+C", SIGINT, true}};
+    const Case cases[] = {{"SIGTERM", SIGTERM, false},
+                          {"SIGINT", SIGINT, false},
+                          {"Ctrl+C", SIGINT, true},
+                          {"SIGHUP", SIGHUP, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
@@ -112,4 +115,44 @@ TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
         EXPECT_NE(streams.find("codec_type=video|nb_read_frames="), std::string::npos) << streams;
         EXPECT_EQ(streams.find("rror"), std::string::npos) << streams;
     }
+}
+
+// Started to ignore SIGHUP (nohup), the player keeps ignoring it: the show goes on rendering
+// after one, and SIGTERM still ends it.
+TEST(PlayerExit, AnIgnoredSighupStaysIgnored) {
+    testsupport::TempDir dir;
+    const std::filesystem::path tmp = dir.path() / "tmp";
+    std::filesystem::create_directory(tmp);
+    json script = smallProductionScript(600.0);
+    const std::string out = dir.file("out.mkv");
+    testsupport::exportVideo(script, 10, "ffmpeg", testsupport::losslessParams, out);
+    const std::string path = dir.write("script.json", script.dump(2));
+    // The shell ignores SIGHUP, as nohup does, and the player inherits that through exec.
+    testsupport::ChildRun player(
+        {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$1\"", DEMO_BINARY_DIR "/demoplayer", path},
+        demoDir, {"TMPDIR=" + tmp.string()}, dir.file("stdout.txt"), dir.file("stderr.txt"));
+    // Frames flow once the encoder has written some of the file; rendering goes on while the
+    // file grows.
+    auto grows = [&](std::uintmax_t by) {
+        const std::uintmax_t from = sizeOf(out);
+        const auto until = std::chrono::steady_clock::now() + 180s;
+        while (sizeOf(out) < from + by && std::chrono::steady_clock::now() < until &&
+               player.running() && !player.waitFor(0ms))
+            std::this_thread::sleep_for(50ms);
+        return sizeOf(out) >= from + by;
+    };
+    ASSERT_TRUE(grows(20000)) << output(dir);
+
+    kill(player.id(), SIGHUP);
+    // Taken for a quit request, it would have the video finished and the player end.
+    ASSERT_FALSE(player.waitFor(10s)) << "SIGHUP ended the player\n" << output(dir);
+    EXPECT_EQ(output(dir).find("waiting for the encoder to finish"), std::string::npos)
+        << "SIGHUP was taken for a quit request\n"
+        << output(dir);
+    EXPECT_TRUE(grows(20000)) << "rendering stopped after SIGHUP\n" << output(dir);
+
+    kill(player.id(), SIGTERM);
+    ASSERT_TRUE(player.waitFor(60s)) << "still running 60 s after SIGTERM";
+    EXPECT_EQ(player.exitCode(), 0) << output(dir);
+    EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
 }

@@ -22,7 +22,8 @@ TEST_F(SetupDialogQuitSignal, SignalAtTheDialogEndsTheProgram) {
         const char* what;
         int signal;
     };
-    for (const Case c : {Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT}}) {
+    for (const Case c :
+         {Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT}, Case{"SIGHUP", SIGHUP}}) {
         SCOPED_TRACE(c.what);
         nlohmann::json script = testsupport::sessionScript(320, 180, "");
         script["window"]["autostart"] = false;

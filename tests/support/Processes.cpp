@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -52,6 +53,17 @@ std::vector<pid_t> zombieChildren(pid_t parent) {
         if (e.parent == parent && e.state == 'Z')
             zombies.push_back(e.pid);
     return zombies;
+}
+
+pid_t pidInFile(const std::string& path) {
+    // Plain POSIX reads: a stream's read error would throw out of a test's wait.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[32] = {};
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    return n > 0 ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
 }
 
 } // namespace testsupport

@@ -1,9 +1,10 @@
 #pragma once
 
 // What /proc shows of the processes on the machine: whether any of a group still runs, and the
-// zombies of a parent.
+// zombies of a parent; and the process id that a process wrote into a file.
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -25,5 +26,8 @@ bool processGroupRunning(pid_t group);
 
 // The zombies whose parent is `parent`: children it has not reaped.
 std::vector<pid_t> zombieChildren(pid_t parent);
+
+// The process id written in the file at `path`; 0 while there is none.
+pid_t pidInFile(const std::string& path);
 
 } // namespace testsupport

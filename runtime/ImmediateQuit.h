@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// The end of the program at the third quit request, which comes when the first two have not
+// ended it: what would outlive it goes (the encoder's process group is killed, the FIFO and its
+// folder are removed), one line says so on standard error, and the exit code is 1, at once.
+// What the line needs is kept ready beforehand, so that a signal handler may end the program.
+class ImmediateQuit {
+public:
+    ImmediateQuit() = delete;
+
+    // Names the video being exported in the line, from now until it is set again; an empty name
+    // for none.
+    static void setVideo(const std::string& outFile);
+    // Async-signal-safe. Should another thread be ending the program already, waits for that.
+    [[noreturn]] static void now();
+};

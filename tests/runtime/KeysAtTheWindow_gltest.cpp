@@ -1,7 +1,8 @@
 // Keys at a real player window running at a few frames a second (the sample production at
 // 1280x720 on a software renderer): taps much shorter than a frame still count, typed text
-// arrives whole in the shader editor, ESC there leaves the editor instead of quitting, and a
-// compiled change reaches the shader's file, also when the run ends right after the compile.
+// arrives whole in the shader editor, which keeps the cursor in view sideways, ESC there leaves
+// the editor instead of quitting, and a compiled change reaches the shader's file, also when the
+// run ends right after the compile.
 #include "tests/runtime/DebugWindowTest.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,11 @@ protected:
         return differing;
     }
 
+    // Pixels of a token colour in the editor's text region.
+    static int tokenPixels(const Shot& shot, std::uint32_t colour) {
+        return countIn(shot, colour, kTextLeft, kTextTop, kTextRight, kTextBottom);
+    }
+
     // The editor's "compile" button.
     static constexpr int kCompileX = 140;
     static constexpr int kButtonsY = 119;
@@ -248,4 +254,38 @@ TEST_F(KeysAtTheWindow, ACompiledChangeReachesTheFileAndTheNextRun) {
     ASSERT_TRUE(player->waitFor(80s)) << "SIGTERM did not end the run\n" << output();
     EXPECT_EQ(player->exitCode(), 0) << output();
     EXPECT_EQ(typedLine(), "// compiled before SIGTERM") << output();
+}
+
+// Typing on at the end of a line wider than the shader editor scrolls the text sideways so that
+// the cursor, and what was typed last, stay in view; Home and End there scroll it back and forth.
+TEST_F(KeysAtTheWindow, TheShaderEditorScrollsSidewaysToTheCursor) {
+    // The colours of GLSL keywords and of string literals, which the shader has none of.
+    constexpr std::uint32_t keyword = 0x569cd6;
+    constexpr std::uint32_t literal = 0xd69d85;
+    ASSERT_NO_FATAL_FAILURE(awaitFrameLoop());
+    ASSERT_NO_FATAL_FAILURE(openShaderEditor());
+    const int keywordsAtStart = tokenPixels(shot(), keyword);
+    ASSERT_GT(keywordsAtStart, 1000);
+    ASSERT_EQ(tokenPixels(shot(), literal), 0);
+
+    // A new line under "uniform mat4 m_proj;", 130 characters wide where the region shows about
+    // 110, ending in a string literal.
+    ASSERT_TRUE(typeUnderProjection(std::string(124, 'x') + " \"end\""));
+    const Shot typed = shot();
+    EXPECT_GT(tokenPixels(typed, literal), 40) << "what was typed last is out of view";
+    // Scrolled sideways: the keywords at the start of the lines went out of view.
+    EXPECT_LT(tokenPixels(typed, keyword), keywordsAtStart / 2);
+
+    struct Case {
+        const char* key;
+        bool literalShown;
+    };
+    const Case cases[] = {{"Home", false}, {"End", true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tap(c.key));
+        ASSERT_TRUE(turnsPass(3));
+        const Shot after = shot();
+        EXPECT_EQ(tokenPixels(after, literal) > 40, c.literalShown) << c.key;
+        EXPECT_EQ(tokenPixels(after, keyword) > keywordsAtStart / 2, !c.literalShown) << c.key;
+    }
 }

@@ -48,7 +48,9 @@ public:
     void setEditorOpen(bool open) { editorOpen = open; }
     // Editor window, drawn while it is open; returns whether it stays open.
     bool showEditor();
-    const std::string& getStatusText() const { return statusText; }
+    // "ok", the compile log or the result of the last save, and, while the editor's text is not
+    // the source as last compiled or loaded, a line that says so.
+    std::string getStatusText() const;
     TextEditor& getEditor() { return editor; }
     // Dispatches whatever program is in use; the shader itself plays no part.
     bool dispatchCompute(GLuint x, GLuint y, GLuint z);
@@ -70,8 +72,8 @@ private:
     void setSavePending(bool pending);
     // Writes the pending save and sets the status text from the result.
     void autoSaveNow();
-    // What the status says after `text` went to the file (or was there already).
-    std::string savedStatus(FileWrite result, const std::string& text);
+    // What the status says after a source went to the file (or was there already).
+    static std::string savedStatus(FileWrite result);
 
     bool compiled = false;
     std::set<ShaderProgram*> programs;
@@ -83,7 +85,7 @@ private:
     bool editorOpen = false;
     // The editor window's identity (windowIdentity), 0 until it is first drawn.
     unsigned editorIdentity = 0;
-    // "ok", the compile log, or the result of the last save.
+    // "ok", the compile log, or the result of the last save; getStatusText adds to it.
     std::string statusText;
     // The source as it last compiled or came whole from the file: auto-save and the shader's
     // end write only this, never text that failed to compile or was typed since.

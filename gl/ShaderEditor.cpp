@@ -58,19 +58,27 @@ void Shader::autoSaveNow() {
     }
     setSavePending(false);
     // The last compile failed after the one saved: its log stays in view.
-    statusText = compiled ? savedStatus(result, savableSource)
+    statusText = compiled ? savedStatus(result)
                           : "saved the source that last compiled; the editor's text does not "
                             "compile:\n" +
                                 getInfoLog();
 }
 
-std::string Shader::savedStatus(FileWrite result, const std::string& text) {
-    std::string status =
-        result == FileWrite::Written ? "saved" : "saved (the file already held this source)";
-    if (editor.getText() != text) {
-        status += "\nthe text typed since the last compile is not saved: compile it first";
+std::string Shader::savedStatus(FileWrite result) {
+    return result == FileWrite::Written ? "saved" : "saved (the file already held this source)";
+}
+
+std::string Shader::getStatusText() const {
+    // Follows the text from frame to frame: typed after a compile or a save, and undone again.
+    if (editor.getText() == source) {
+        return statusText;
     }
-    return status;
+    const std::string uncompiled =
+        "the text typed since the last compile is not saved: compile it first";
+    if (statusText.empty()) {
+        return uncompiled;
+    }
+    return statusText + (statusText.back() == '\n' ? "" : "\n") + uncompiled;
 }
 
 bool Shader::showEditor() {
@@ -117,7 +125,7 @@ bool Shader::showEditor() {
             const FileWrite result = writeFile(fileName, source, reason);
             if (result != FileWrite::Failed) {
                 setSavePending(false);
-                statusText = savedStatus(result, source);
+                statusText = savedStatus(result);
             } else if (fileName.empty()) {
                 statusText = "save failed: the shader has no file name";
             } else {
@@ -127,7 +135,8 @@ bool Shader::showEditor() {
         const ImVec2 region = ImGui::GetContentRegionAvail();
         editor.render("TextEditor", region.x, 0.9f * region.y, false);
         ImGui::TextDisabled("compile status");
-        ImGui::InputTextMultiline("##compileStatus", &statusText, ImGui::GetContentRegionAvail(),
+        std::string status = getStatusText();
+        ImGui::InputTextMultiline("##compileStatus", &status, ImGui::GetContentRegionAvail(),
                                   ImGuiInputTextFlags_ReadOnly);
     }
     ImGui::End();

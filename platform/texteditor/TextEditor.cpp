@@ -79,6 +79,51 @@ ImU32 colourOf(TextEditor::TokenKind kind) {
     return ImGui::GetColorU32(ImGuiCol_Text);
 }
 
+// The size of a text input that holds `text` without scrolling and fills `available`: as wide
+// as the widest line and two characters more, as high as the lines and one more.
+ImVec2 inputSizeFor(const std::string& text, ImVec2 available) {
+    ImFont* font = ImGui::GetFont();
+    const float fontSize = ImGui::GetFontSize();
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    int lineCount = 1;
+    float widest = 0.0f;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        const char* lineEnd = text.data() + (end == std::string::npos ? text.size() : end);
+        widest = std::max(
+            widest, font->CalcTextSizeA(fontSize, FLT_MAX, 0.0f, text.data() + start, lineEnd).x);
+        if (end == std::string::npos) {
+            break;
+        }
+        ++lineCount;
+        start = end + 1;
+    }
+    return ImVec2(std::max(available.x, widest + 2.0f * padding.x + fontSize * 2.0f),
+                  std::max(available.y, (lineCount + 1) * fontSize + 2.0f * padding.y));
+}
+
+// Scrolls the current window so that a cursor whose top is at `top` shows clear of its scroll
+// bars: sideways in steps of a quarter of the width, as ImGui's single-line inputs do, so that
+// typing on scrolls seldom and keeps text on both sides in view; down with a line to spare.
+void scrollToShow(ImVec2 top, float lineHeight) {
+    const ImRect view = ImGui::GetCurrentWindow()->InnerRect;
+    const float step = 0.25f * view.GetWidth();
+    if (top.x < view.Min.x) {
+        ImGui::SetScrollX(std::max(0.0f, ImGui::GetScrollX() - (view.Min.x - top.x) - step));
+    } else if (top.x >= view.Max.x) {
+        ImGui::SetScrollX(ImGui::GetScrollX() + (top.x - view.Max.x) + step);
+    }
+    if (top.y < view.Min.y) {
+        ImGui::SetScrollY(ImGui::GetScrollY() - (view.Min.y - top.y));
+    } else if (top.y + 2.0f * lineHeight > view.Max.y) {
+        // Never past the cursor's top, in a view less than two lines high.
+        const float down = std::min(top.y + 2.0f * lineHeight - view.Max.y, top.y - view.Min.y);
+        if (down > 0.0f) {
+            ImGui::SetScrollY(ImGui::GetScrollY() + down);
+        }
+    }
+}
+
 } // namespace
 
 TextEditor::TokenKind TextEditor::classifyWord(std::string_view word) const {
@@ -189,25 +234,13 @@ void TextEditor::render(const char* title, float width, float height, bool borde
     ImFont* font = ImGui::GetFont();
     const float fontSize = ImGui::GetFontSize();
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
-    int lineCount = 1;
-    float widest = 0.0f;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = buffer.find('\n', start);
-        const char* lineEnd = buffer.data() + (end == std::string::npos ? buffer.size() : end);
-        widest = std::max(
-            widest, font->CalcTextSizeA(fontSize, FLT_MAX, 0.0f, buffer.data() + start, lineEnd).x);
-        if (end == std::string::npos) {
-            break;
-        }
-        ++lineCount;
-        start = end + 1;
-    }
-
     // The input is as large as its text, so it never scrolls itself: this child region scrolls,
-    // and the coloured text drawn below stays where the input places its glyphs.
+    // and the coloured text drawn below stays where the input places its glyphs. Its own
+    // sideways scroll is off as well: text typed in one frame may outgrow the room left beyond
+    // the widest line, and the input would shift its glyphs, and where clicks land, away from
+    // the coloured text for good.
     const ImVec2 available = ImGui::GetContentRegionAvail();
-    const ImVec2 inputSize(std::max(available.x, widest + 2.0f * padding.x + fontSize * 2.0f),
-                           std::max(available.y, (lineCount + 1) * fontSize + 2.0f * padding.y));
+    const ImVec2 inputSize = inputSizeFor(buffer, available);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
@@ -220,6 +253,7 @@ void TextEditor::render(const char* title, float width, float height, bool borde
     }
     textChanged = ImGui::InputTextMultiline("##text", &buffer, inputSize,
                                             ImGuiInputTextFlags_AllowTabInput |
+                                                ImGuiInputTextFlags_NoHorizontalScroll |
                                                 ImGuiInputTextFlags_CallbackAlways,
                                             &TextEditor::onInputEvent, this);
     ImGui::PopStyleColor(2);
@@ -227,6 +261,15 @@ void TextEditor::render(const char* title, float width, float height, bool borde
     if (!active) {
         // The next activation starts a fresh event history: no indentation on its first event.
         lastLength = -1;
+    }
+    if (textChanged) {
+        // A scroll applies in the next frame, clamped to the content of this one: the content
+        // takes in the text as edited, so that the cursor at its end can be scrolled into view.
+        const ImVec2 edited = inputSizeFor(buffer, available);
+        if (edited.x > inputSize.x || edited.y > inputSize.y) {
+            ImGui::SetCursorScreenPos(origin);
+            ImGui::Dummy(edited);
+        }
     }
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -245,9 +288,13 @@ void TextEditor::render(const char* title, float width, float height, bool borde
         // Tokenised even when off screen, so block comments carry over correctly.
         const auto tokens = tokenizeLine(text, inBlockComment);
         if (y + fontSize >= clipTop && y <= clipBottom) {
+            // Measured on from token to token: a long line is measured once, not once a token.
+            float x = 0.0f;
+            const char* measured = text.data();
             for (const Token& token : tokens) {
                 const char* begin = text.data() + token.begin;
-                const float x = font->CalcTextSizeA(fontSize, FLT_MAX, 0.0f, text.data(), begin).x;
+                x += font->CalcTextSizeA(fontSize, FLT_MAX, 0.0f, measured, begin).x;
+                measured = begin;
                 draw->AddText(font, fontSize, ImVec2(textOrigin.x + x, y), colourOf(token.kind),
                               begin, begin + token.length);
             }
@@ -267,16 +314,10 @@ void TextEditor::render(const char* title, float width, float height, bool borde
         // The input's own cursor is drawn in the transparent text colour.
         const ImVec2 top(textOrigin.x + cursorX, cursorY);
         draw->AddLine(top, ImVec2(top.x, top.y + fontSize), ImGui::GetColorU32(ImGuiCol_Text));
-        // Keep the cursor in view after keyboard moves; the wheel scrolls freely otherwise.
+        // Typing and keyboard moves bring the cursor into view; the wheel and the scroll bars
+        // scroll freely otherwise.
         if (cursor != cursorBefore || textChanged) {
-            const ImVec2 windowPos = ImGui::GetWindowPos();
-            const ImVec2 windowSize = ImGui::GetWindowSize();
-            if (top.y < windowPos.y) {
-                ImGui::SetScrollY(ImGui::GetScrollY() - (windowPos.y - top.y));
-            } else if (top.y + fontSize > windowPos.y + windowSize.y - fontSize) {
-                ImGui::SetScrollY(ImGui::GetScrollY() +
-                                  (top.y + 2.0f * fontSize - windowPos.y - windowSize.y));
-            }
+            scrollToShow(top, fontSize);
         }
     }
     ImGui::EndChild();

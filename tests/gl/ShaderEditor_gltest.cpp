@@ -26,6 +26,9 @@ const char* kFirst = "#version 450\nout vec4 c;\nvoid main() { c = vec4(1.0); }\
 const char* kSecond =
     "#version 450\nuniform float g_fresh;\nout vec4 c;\nvoid main() { c = vec4(g_fresh); }\n";
 const char* kBroken = "#version 450\nvoid main() { nonsense }\n";
+// The status line while the editor's text is not what was last compiled.
+const std::string kUncompiled =
+    "the text typed since the last compile is not saved: compile it first";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -103,6 +106,39 @@ protected:
     // Clicks into the editor's text, which then takes typed characters.
     void clickIntoText() {
         click(ImVec2(window->DC.CursorStartPos.x + 40.0f, button(0).y + 60.0f), [this] { turn(); });
+    }
+
+    // One frame like draw(); the text that the editor window shows in it. (Unlike frame(), this
+    // begins no window of its own, which would take the keyboard from the text field.)
+    std::string shown() {
+        imguitest::logged.clear();
+        plainFrame([this] {
+            ImGui::LogToClipboard(16);
+            turn();
+            ImGui::LogFinish();
+        });
+        return imguitest::logged;
+    }
+
+    // Types the characters into the text field, which has the keyboard, one a frame.
+    void type(const std::string& text) {
+        for (char c : text) {
+            ImGui::GetIO().AddInputCharacter(static_cast<unsigned char>(c));
+            draw();
+        }
+    }
+
+    // Ctrl+Z in the text field: takes back the last character typed.
+    void undo() {
+        ImGuiIO& io = ImGui::GetIO();
+        constexpr int z = 'Z';
+        io.KeyMap[ImGuiKey_Z] = z;
+        io.KeyCtrl = true;
+        io.KeysDown[z] = true;
+        draw();
+        io.KeysDown[z] = false;
+        io.KeyCtrl = false;
+        draw();
     }
 
     // The editor's text set to `text` and compiled, with "ok".
@@ -293,7 +329,8 @@ TEST_F(ShaderEditorTest, NothingIsWrittenWithoutACompiledChange) {
         }
         EXPECT_EQ(writes, 0);
         EXPECT_EQ(readFile(path), kFirst);
-        EXPECT_EQ(frag.getStatusText(), status);
+        // Nothing was said before the typing: now only that the text is not compiled.
+        EXPECT_EQ(frag.getStatusText(), std::string(c.what) == "typing" ? kUncompiled : status);
         // Only the typing case has the text field: the characters went there.
         EXPECT_EQ(frag.getEditor().getText().find("xxx") != std::string::npos,
                   std::string(c.what) == "typing");
@@ -302,6 +339,44 @@ TEST_F(ShaderEditorTest, NothingIsWrittenWithoutACompiledChange) {
             ImGui::ClearActiveID();
             turn();
         });
+    }
+}
+
+// Whatever the status said last, it names the text typed since the last compile for as long as
+// the editor's text differs from it, in the editor window too.
+TEST_F(ShaderEditorTest, TheStatusFollowsTextTypedSinceTheLastCompile) {
+    ASSERT_NO_FATAL_FAILURE(compileText(kSecond));
+    press(2);
+    ASSERT_EQ(frag.getStatusText(), "saved");
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::string status;
+    };
+    const Step steps[] = {
+        {"typing after the save",
+         [&] {
+             clickIntoText();
+             type("xy");
+         },
+         "saved\n" + kUncompiled},
+        {"one character undone", [&] { undo(); }, "saved\n" + kUncompiled},
+        {"undone back to the compiled text", [&] { undo(); }, "saved"},
+        {"typing again", [&] { type("z"); }, "saved\n" + kUncompiled},
+        {"a compile", [&] { compileText(kSecond); }, "ok"},
+        {"typing after the compile",
+         [&] {
+             clickIntoText();
+             type("w");
+         },
+         "ok\n" + kUncompiled},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_NO_FATAL_FAILURE(step.act());
+        EXPECT_EQ(frag.getStatusText(), step.status);
+        EXPECT_EQ(imguitest::contains(shown(), kUncompiled),
+                  imguitest::contains(step.status, kUncompiled));
     }
 }
 

@@ -4,7 +4,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -140,7 +143,41 @@ public:
             frame(editor);
         }
     }
+    // A key pressed for one frame and released in the next.
+    void press(TextEditor& editor, ImGuiKey key) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyMap[key] = 300 + key;
+        io.KeysDown[io.KeyMap[key]] = true;
+        frame(editor);
+        io.KeysDown[io.KeyMap[key]] = false;
+        frame(editor);
+    }
 };
+
+// The editor's scrolling region, a child window of "edit" (not the input's own, inside it).
+ImGuiWindow* editorRegion() {
+    for (ImGuiWindow* window : GImGui->Windows) {
+        const std::string_view name = window->Name;
+        if (name.starts_with("edit/TextEditor_") && name.find('/', 5) == std::string_view::npos) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// Where ImGui's text input has its cursor, in pixels from the left edge of the editor's region as
+// scrolled: the font's width of the line's text before the cursor, after the frame padding.
+float cursorInView(const TextEditor& editor) {
+    const std::string text = editor.getText();
+    const auto cursor = static_cast<std::size_t>(GImGui->InputTextState.GetCursorPos());
+    const std::size_t newline = cursor == 0 ? std::string::npos : text.rfind('\n', cursor - 1);
+    const std::size_t lineStart = newline == std::string::npos ? 0 : newline + 1;
+    const float x = ImGui::GetFont()
+                        ->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, 0.0f,
+                                        text.data() + lineStart, text.data() + cursor)
+                        .x;
+    return ImGui::GetStyle().FramePadding.x + x - editorRegion()->Scroll.x;
+}
 
 } // namespace
 
@@ -186,4 +223,89 @@ TEST(TextEditor, EscapeLeavesTheEditorAndKeepsWhatWasTyped) {
     frames.frame(editor);
     EXPECT_EQ(ImGui::GetActiveID(), 0u);
     EXPECT_EQ(editor.getText(), "void main() {}");
+}
+
+// A line four times as wide as the editor, with tabs among its words: typing, End, Home and the
+// arrows scroll the region sideways so that the cursor stays in view, also when the view was
+// scrolled away from it, and clicks still land on the character drawn under the mouse.
+TEST(TextEditor, TypingAndKeyMovesKeepTheCursorInViewSideways) {
+    ImguiFrames frames;
+    TextEditor editor;
+    std::string wide = "\tfloat wide = 1.0;\t//";
+    for (int i = 0; i < 40; ++i) {
+        wide += " tab\tword";
+    }
+    editor.setText(wide + "\nvoid main() {}\n");
+    frames.clickEndOfFirstLine(editor);
+    ASSERT_NE(editorRegion(), nullptr);
+    const float width = editorRegion()->InnerRect.GetWidth();
+    ASSERT_GT(ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, 0.0f, wide.c_str()).x,
+              3.0f * width);
+    auto scrollTo = [&](float x) {
+        ImGui::SetScrollX(editorRegion(), x);
+        frames.frame(editor);
+    };
+
+    struct Step {
+        const char* what;
+        // Views scrolled away first leave the cursor out of view: the key must bring it back.
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"End", [&] { frames.press(editor, ImGuiKey_End); }},
+        {"typing at the end", [&] { frames.type(editor, " more\ttext"); }},
+        {"Home", [&] { frames.press(editor, ImGuiKey_Home); }},
+        {"Right in a view scrolled to the end",
+         [&] {
+             scrollTo(1e6f);
+             ASSERT_LT(cursorInView(editor), 0.0f);
+             frames.press(editor, ImGuiKey_RightArrow);
+         }},
+        {"End again", [&] { frames.press(editor, ImGuiKey_End); }},
+        {"Left in a view scrolled to the start",
+         [&] {
+             scrollTo(0.0f);
+             ASSERT_GE(cursorInView(editor), width);
+             frames.press(editor, ImGuiKey_LeftArrow);
+         }},
+        // More than the room left beyond the widest line, in one frame.
+        {"a burst of typing",
+         [&] {
+             frames.press(editor, ImGuiKey_End);
+             for (char c : std::string("\tburst of typed text")) {
+                 ImGui::GetIO().AddInputCharacter(static_cast<unsigned char>(c));
+             }
+             frames.frame(editor);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_NO_FATAL_FAILURE(step.act());
+        // A scroll asked for in a frame applies in the next.
+        frames.frame(editor);
+        const float x = cursorInView(editor);
+        EXPECT_GE(x, 0.0f);
+        EXPECT_LT(x, width);
+    }
+    EXPECT_EQ(editor.getText(), wide + " more\ttext\tburst of typed text\nvoid main() {}\n");
+
+    // Where the region shows the first character of "burst", a click puts the cursor before it.
+    const std::string text = editor.getText();
+    const std::size_t burst = text.find("burst");
+    const float burstX =
+        ImGui::GetFont()
+            ->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, 0.0f, text.c_str(), text.c_str() + burst)
+            .x;
+    ImGuiIO& io = ImGui::GetIO();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    io.MousePos = ImVec2(
+        editorRegion()->Pos.x + style.FramePadding.x + burstX - editorRegion()->Scroll.x + 1.0f,
+        editorRegion()->Pos.y + style.FramePadding.y + 0.5f * ImGui::GetFontSize());
+    ASSERT_GT(io.MousePos.x, editorRegion()->Pos.x);
+    frames.frame(editor);
+    io.MouseDown[0] = true;
+    frames.frame(editor);
+    io.MouseDown[0] = false;
+    frames.frame(editor);
+    EXPECT_EQ(GImGui->InputTextState.GetCursorPos(), static_cast<int>(burst));
 }

@@ -1,7 +1,8 @@
 // Keys at a real player window running at a few frames a second (the sample production at
 // 1280x720 on a software renderer): taps much shorter than a frame still count, typed text
-// arrives whole in the shader editor, ESC there leaves the editor instead of quitting, and a
-// compiled change reaches the shader's file, also when the run ends right after the compile.
+// arrives whole in the shader editor, which keeps the cursor in view sideways, ESC there leaves
+// the editor instead of quitting, and a compiled change reaches the shader's file, also when the
+// run ends right after the compile.
 #include "tests/runtime/DebugWindowTest.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,6 +31,10 @@ using testsupport::kText;
 using testsupport::Shot;
 using testsupport::slurp;
 using testsupport::waitUntil;
+
+// What the player says on standard error when the end of the run saves the editor's compile.
+const std::string kSavedAtTheEnd = "saved shader \"fragment shader\" as last compiled to "
+                                   "\"shaders/parts/metaballs.frag\"\n";
 
 class KeysAtTheWindow : public testsupport::DebugWindowTest {
 protected:
@@ -135,6 +142,81 @@ protected:
         return differing;
     }
 
+    // A file of the player's main thread under /proc, empty when unreadable: "stat" (its state
+    // after the name) or "schedstat" (first the time it ran, in ns).
+    std::string playerThread(const std::string& file) {
+        const std::string pid = std::to_string(player->id());
+        return slurp("/proc/" + pid + "/task/" + pid + "/" + file);
+    }
+    bool playerStopped() {
+        const std::string stat = playerThread("stat");
+        const std::size_t end = stat.rfind(')');
+        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+    }
+    long long playerRunTime() { return std::atoll(playerThread("schedstat").c_str()); }
+
+    // Clicks "compile" and asks the run to end with `quit` in the very turn whose release of the
+    // button compiles: the frame loop ends with that turn, so auto-save, which writes a compile
+    // only in a turn of a later period, cannot have written the change, however slow the turns;
+    // only the end of the run saves it. The player is held (SIGSTOP) whenever its picture is
+    // looked at, and let go for short runs in between. A picture that shows the button held down
+    // is that of the turn of the press; once the player has run on from it (past the events read
+    // after its swap, which would take the quit before the release), a second look that still
+    // shows it finds the player inside the turn of the release. `pressed` gets that picture.
+    // False when that turn ended between two looks: the compile went through, the run goes on.
+    bool compileAndEndInItsTurn(const std::function<bool()>& quit, Shot& pressed) {
+        if (!xdotool("mousemove --window " + std::to_string(window) + " " +
+                     std::to_string(kCompileX) + " " + std::to_string(kButtonsY) + " click 1"))
+            return false;
+        bool seen = false;
+        long long ranWhenSeen = 0;
+        const auto until = std::chrono::steady_clock::now() + 80s;
+        while (std::chrono::steady_clock::now() < until) {
+            kill(player->id(), SIGSTOP);
+            bool held = false;
+            bool quitSent = false;
+            if (waitUntil([&] { return playerStopped(); }, 10s)) {
+                // What the player sent before it stopped reaches the screen.
+                std::this_thread::sleep_for(20ms);
+                pressed = shot();
+                held = countIn(pressed, kButtonHeld, kCompileX - 20, kButtonsY - 5, kCompileX + 20,
+                               kButtonsY + 5) > 100;
+                const long long ran = playerRunTime();
+                if (held && !seen) {
+                    seen = true;
+                    ranWhenSeen = ran;
+                } else if (held && ran >= ranWhenSeen + 1000000) {
+                    quitSent = quit();
+                }
+            }
+            kill(player->id(), SIGCONT);
+            if (quitSent || (seen && !held))
+                return quitSent;
+            std::this_thread::sleep_for(held ? 50ms : 30ms);
+        }
+        return false;
+    }
+
+    // Compiles the line typed under "uniform mat4 m_proj;" and ends the run with `quit` in the
+    // turn of the compile (compileAndEndInItsTurn). A try that came too late compiled all the
+    // same; the next adds a character to the line, so that it is a change again. `line` is the
+    // line as compiled at the end. Call through ASSERT_NO_FATAL_FAILURE.
+    void compileAndEnd(std::string& line, const std::function<bool()>& quit, Shot& pressed) {
+        for (int tries = 1; !compileAndEndInItsTurn(quit, pressed); ++tries) {
+            ASSERT_LT(tries, 5) << "no try ended the run in the turn of its compile\n" << output();
+            // Behind the end of the line.
+            ASSERT_TRUE(clickAndSettle(700, 311) && xdotool("type .") && turnsPass(3));
+            line += '.';
+        }
+    }
+
+    // Pixels of a token colour in the editor's text region.
+    static int tokenPixels(const Shot& shot, std::uint32_t colour) {
+        return countIn(shot, colour, kTextLeft, kTextTop, kTextRight, kTextBottom);
+    }
+
+    // ImGui's colour of a button held down.
+    static constexpr std::uint32_t kButtonHeld = 0x0f87fa;
     // The editor's "compile" button.
     static constexpr int kCompileX = 140;
     static constexpr int kButtonsY = 119;
@@ -192,8 +274,8 @@ TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
 }
 
 // The player's own frame loop saves a compiled change, without "save" and without more typing;
-// a change compiled right before ESC or SIGTERM ends the run is in the file when the player has
-// ended, and the next run's editor shows it.
+// a change compiled in the turn in which ESC or SIGTERM ends the run is written as the run ends,
+// with a line on standard error, and the next run's editor shows it.
 TEST_F(KeysAtTheWindow, ACompiledChangeReachesTheFileAndTheNextRun) {
     ASSERT_NO_FATAL_FAILURE(awaitFrameLoop());
     ASSERT_NO_FATAL_FAILURE(openShaderEditor());
@@ -210,21 +292,18 @@ TEST_F(KeysAtTheWindow, ACompiledChangeReachesTheFileAndTheNextRun) {
         << "auto-save wrote no compile: \"" << typedLine() << "\"\n"
         << output();
 
-    // Compiled, and ESC a turn later: within the period of the compile, auto-save has not
-    // written it yet (unless the period just ended), the end of the run does.
-    ASSERT_TRUE(typeUnderProjection("// compiled before ESC"));
-    // A click's press may reach the player a turn before its release: two turns let the button
-    // act and the text field let go of the keyboard before the ESC.
-    ASSERT_TRUE(click(kCompileX, kButtonsY));
-    ASSERT_TRUE(turnsPass(2));
-    // The editor's text as compiled, with the pointer where it was for the compile.
-    const Shot compiled = shot();
-    ASSERT_TRUE(tap("Escape"));
+    // ESC in the turn of the compile: the end of the run saves the change, and says so.
+    std::string line = "// compiled before ESC";
+    ASSERT_TRUE(typeUnderProjection(line));
+    // The editor's text as compiled, in the picture of the button's press.
+    Shot compiled;
+    ASSERT_NO_FATAL_FAILURE(compileAndEnd(
+        line, [&] { return tap("Escape"); }, compiled));
     ASSERT_TRUE(player->waitFor(80s)) << "ESC did not end the run\n" << output();
     EXPECT_EQ(player->exitCode(), 0) << output();
-    EXPECT_EQ(typedLine(), "// compiled before ESC") << output();
-    EXPECT_NE(shaderFile().find("m_proj;\n// compiled before ESC\n// compiled one\n"),
-              std::string::npos);
+    EXPECT_EQ(typedLine(), line) << output();
+    EXPECT_NE(shaderFile().find("m_proj;\n" + line + "\n// compiled one\n"), std::string::npos);
+    EXPECT_NE(output().find(kSavedAtTheEnd), std::string::npos) << output();
 
     // The next run loads the file: its editor shows the text as compiled, line by line at the
     // same places (the window places came back from imgui.ini).
@@ -240,12 +319,48 @@ TEST_F(KeysAtTheWindow, ACompiledChangeReachesTheFileAndTheNextRun) {
     EXPECT_EQ(textDiffering(compiled, reloaded, textPixels), 0);
     EXPECT_GT(textPixels, 5000);
 
-    // SIGTERM right after a compile.
-    ASSERT_TRUE(typeUnderProjection("// compiled before SIGTERM"));
-    ASSERT_TRUE(click(kCompileX, kButtonsY));
-    ASSERT_TRUE(turnsPass(2));
-    kill(player->id(), SIGTERM);
+    // SIGTERM in the turn of the compile.
+    line = "// compiled before SIGTERM";
+    ASSERT_TRUE(typeUnderProjection(line));
+    Shot pressed;
+    ASSERT_NO_FATAL_FAILURE(compileAndEnd(
+        line, [&] { return kill(player->id(), SIGTERM) == 0; }, pressed));
     ASSERT_TRUE(player->waitFor(80s)) << "SIGTERM did not end the run\n" << output();
     EXPECT_EQ(player->exitCode(), 0) << output();
-    EXPECT_EQ(typedLine(), "// compiled before SIGTERM") << output();
+    EXPECT_EQ(typedLine(), line) << output();
+    EXPECT_NE(output().find(kSavedAtTheEnd), std::string::npos) << output();
+}
+
+// Typing on at the end of a line wider than the shader editor scrolls the text sideways so that
+// the cursor, and what was typed last, stay in view; Home and End there scroll it back and forth.
+TEST_F(KeysAtTheWindow, TheShaderEditorScrollsSidewaysToTheCursor) {
+    // The colours of GLSL keywords and of string literals, which the shader has none of.
+    constexpr std::uint32_t keyword = 0x569cd6;
+    constexpr std::uint32_t literal = 0xd69d85;
+    ASSERT_NO_FATAL_FAILURE(awaitFrameLoop());
+    ASSERT_NO_FATAL_FAILURE(openShaderEditor());
+    const int keywordsAtStart = tokenPixels(shot(), keyword);
+    ASSERT_GT(keywordsAtStart, 1000);
+    ASSERT_EQ(tokenPixels(shot(), literal), 0);
+
+    // A new line under "uniform mat4 m_proj;", 130 characters wide where the region shows about
+    // 110, ending in a string literal.
+    ASSERT_TRUE(typeUnderProjection(std::string(124, 'x') + " \"end\""));
+    const Shot typed = shot();
+    EXPECT_GT(tokenPixels(typed, literal), 40) << "what was typed last is out of view";
+    // Scrolled sideways: the keywords at the start of the lines went out of view.
+    EXPECT_LT(tokenPixels(typed, keyword), keywordsAtStart / 2);
+
+    struct Case {
+        const char* key;
+        bool literalShown;
+    };
+    const Case cases[] = {{"Home", false}, {"End", true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tap(c.key));
+        ASSERT_TRUE(turnsPass(3));
+        const Shot after = shot();
+        EXPECT_EQ(tokenPixels(after, literal) > 40, c.literalShown) << c.key;
+        EXPECT_EQ(tokenPixels(after, keyword) > keywordsAtStart / 2, !c.literalShown) << c.key;
+    }
 }

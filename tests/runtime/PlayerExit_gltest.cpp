@@ -1,18 +1,26 @@
 // How a run of the demoplayer executable ends: at the duration past the end of its music, and
-// on SIGINT, SIGTERM or SIGHUP as on ESC, unless it was started to ignore SIGHUP. Each run is
-// bounded and killed if it overstays.
+// on SIGINT, SIGTERM or SIGHUP as on ESC, unless it was started to ignore SIGHUP; a closed
+// terminal is one request. Each run is bounded and killed if it overstays.
 #include "tests/runtime/ChildRun.h"
 #include "tests/runtime/PlayerFiles.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wav.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -47,6 +55,18 @@ std::uintmax_t sizeOf(const std::string& path) {
 
 std::string output(const testsupport::TempDir& dir) {
     return slurp(dir.file("stdout.txt")) + slurp(dir.file("stderr.txt"));
+}
+
+// Whether the video at `path` decodes without an error; `report` names what ffprobe said.
+bool decodesCleanly(const testsupport::TempDir& dir, const std::string& path, std::string& report) {
+    const std::string probe = dir.file("probe.txt");
+    const std::string command = "ffprobe -v error -count_frames -show_entries "
+                                "stream=codec_type,nb_read_frames -of compact '" +
+                                path + "' > '" + probe + "' 2>&1";
+    const int status = std::system(command.c_str());
+    report = slurp(probe);
+    return status == 0 && report.find("codec_type=video|nb_read_frames=") != std::string::npos &&
+           report.find("rror") == std::string::npos;
 }
 
 } // namespace
@@ -106,14 +126,8 @@ TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
         EXPECT_EQ(player->exitCode(), 0) << output(dir);
         EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
 
-        const std::string probe = dir.file("probe.txt");
-        const std::string command = "ffprobe -v error -count_frames -show_entries "
-                                    "stream=codec_type,nb_read_frames -of compact '" +
-                                    dir.file("out.mkv") + "' > '" + probe + "' 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << slurp(probe);
-        const std::string streams = slurp(probe);
-        EXPECT_NE(streams.find("codec_type=video|nb_read_frames="), std::string::npos) << streams;
-        EXPECT_EQ(streams.find("rror"), std::string::npos) << streams;
+        std::string report;
+        EXPECT_TRUE(decodesCleanly(dir, dir.file("out.mkv"), report)) << report;
     }
 }
 
@@ -155,4 +169,89 @@ TEST(PlayerExit, AnIgnoredSighupStaysIgnored) {
     ASSERT_TRUE(player.waitFor(60s)) << "still running 60 s after SIGTERM";
     EXPECT_EQ(player.exitCode(), 0) << output(dir);
     EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
+}
+
+// Closing the terminal that runs an export is one quit request, although the foreground job gets
+// two SIGHUPs: one from the shell and one from the kernel as the shell exits. The video is
+// finished, not given up. The player runs as a job of an interactive shell on a pseudo-terminal,
+// and the terminal is closed as a terminal window is.
+TEST(PlayerExit, ClosingTheTerminalFinishesTheVideo) {
+    testsupport::TempDir dir;
+    const std::filesystem::path tmp = dir.path() / "tmp";
+    std::filesystem::create_directory(tmp);
+    json script = smallProductionScript(600.0);
+    const std::string out = dir.file("out.mkv");
+    testsupport::exportVideo(script, 10, "ffmpeg", testsupport::losslessParams, out);
+    const std::string path = dir.write("script.json", script.dump(2));
+    // The job's shell outlives the hangup to write down how the player ended.
+    const std::string job = dir.write("job.sh", "trap : HUP\n"
+                                                "echo $$ > job.pid\n"
+                                                "cd \"$3\" || exit\n"
+                                                "\"$1\" \"$2\" > \"$OLDPWD/stdout.txt\" "
+                                                "2> \"$OLDPWD/stderr.txt\"\n"
+                                                "echo $? > \"$OLDPWD/code.part\"\n"
+                                                "mv \"$OLDPWD/code.part\" \"$OLDPWD/code.txt\"\n");
+
+    int terminal = -1;
+    const pid_t shell = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(shell, 0) << "no pseudo-terminal: " << std::strerror(errno);
+    if (shell == 0) {
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(127);
+        setenv("TMPDIR", tmp.c_str(), 1);
+        setenv("PS1", "$ ", 1);
+        execlp("bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Whatever happens, nothing of the run is left.
+    struct Cleanup {
+        const testsupport::TempDir& dir;
+        pid_t shell;
+        int& terminal;
+        ~Cleanup() {
+            if (terminal >= 0)
+                close(terminal);
+            if (const pid_t job = testsupport::pidInFile(dir.file("job.pid")); job > 0)
+                kill(-job, SIGKILL);
+            kill(shell, SIGKILL);
+            waitpid(shell, nullptr, 0);
+        }
+    } cleanup{dir, shell, terminal};
+    // What the shell writes to the terminal is read and dropped, so that it never blocks.
+    auto drainFor = [&](std::chrono::milliseconds time) {
+        const auto until = std::chrono::steady_clock::now() + time;
+        char buffer[4096];
+        do {
+            pollfd p{terminal, POLLIN, 0};
+            if (poll(&p, 1, 20) == 1 && read(terminal, buffer, sizeof buffer) <= 0)
+                std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < until);
+    };
+    const std::string line =
+        "bash '" + job + "' '" DEMO_BINARY_DIR "/demoplayer' '" + path + "' '" + demoDir + "'\n";
+    drainFor(500ms);
+    ASSERT_EQ(write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+
+    // Frames are flowing once the encoder has written some of the file.
+    const auto until = std::chrono::steady_clock::now() + 180s;
+    while (sizeOf(out) < 20000 && std::chrono::steady_clock::now() < until &&
+           !std::filesystem::exists(dir.file("code.txt")))
+        drainFor(50ms);
+    ASSERT_GE(sizeOf(out), 20000u) << output(dir);
+    ASSERT_FALSE(std::filesystem::exists(dir.file("code.txt"))) << output(dir);
+
+    close(terminal);
+    terminal = -1;
+    const auto ended = std::chrono::steady_clock::now() + 120s;
+    while (!std::filesystem::exists(dir.file("code.txt")) &&
+           std::chrono::steady_clock::now() < ended)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(std::filesystem::exists(dir.file("code.txt")))
+        << "still running 120 s after the terminal was closed\n"
+        << output(dir);
+    EXPECT_EQ(slurp(dir.file("code.txt")), "0\n") << output(dir);
+    EXPECT_EQ(output(dir).find("incomplete"), std::string::npos) << output(dir);
+    EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
+    std::string report;
+    EXPECT_TRUE(decodesCleanly(dir, out, report)) << report;
 }

@@ -363,8 +363,9 @@ TEST_F(AV1PlayerTimingTest, PlaybackAcrossJumpsKeepsAPictureAndShowsTheNewFrameO
 }
 
 // Without a jump wait of its own a player waits two frames of a 60 Hz display for a jump's
-// picture: the first call after the jump shows the new frame, or the one before it once it has
-// waited that long; never a blank one, and never for as long as an export waits.
+// picture: the first call after the jump shows the new frame, or once it has waited that long
+// the picture before the jump or one decoded on the way from the key frame; never a blank one,
+// and never for as long as an export waits.
 TEST_F(AV1PlayerTimingTest, ByDefaultAJumpWaitsTwo60HzFramesForItsPicture) {
     constexpr int black = -40;
     auto player = makePlayer(ramp);
@@ -388,9 +389,11 @@ TEST_F(AV1PlayerTimingTest, ByDefaultAJumpWaitsTwo60HzFramesForItsPicture) {
         const int shown = shownFrame();
         EXPECT_NE(shown, black);
         if (shown != j.frame) {
-            EXPECT_EQ(shown, last);
+            // Key frames every 10 frames.
+            const bool onTheWay = shown >= j.frame / 10 * 10 && shown < j.frame;
+            EXPECT_TRUE(shown == last || onTheWay) << "showed frame " << shown;
             EXPECT_GE(took, std::chrono::microseconds(33'000))
-                << "the picture before the jump stayed without a wait for the new one";
+                << "another picture than the jump's was shown without a wait for it";
         }
         EXPECT_LT(took, std::chrono::seconds(5)) << "playback waited as an export does";
         EXPECT_EQ(frameSettledOn(*player, j.after, j.frame), j.frame);

@@ -192,15 +192,22 @@ TEST(PlayerExit, ClosingTheTerminalFinishesTheVideo) {
                                                 "echo $? > \"$OLDPWD/code.part\"\n"
                                                 "mv \"$OLDPWD/code.part\" \"$OLDPWD/code.txt\"\n");
 
+    // The shell's environment is made before the fork: the child only changes folder and execs.
+    std::vector<std::string> environment = {"TMPDIR=" + tmp.string(), "PS1=$ "};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0 && std::strncmp(*e, "PS1=", 4) != 0)
+            environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* argv[] = {"bash", "--norc", "--noprofile", "-i", nullptr};
     int terminal = -1;
     const pid_t shell = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(shell, 0) << "no pseudo-terminal: " << std::strerror(errno);
     if (shell == 0) {
-        if (chdir(dir.path().c_str()) != 0)
-            _exit(127);
-        setenv("TMPDIR", tmp.c_str(), 1);
-        setenv("PS1", "$ ", 1);
-        execlp("bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
+        if (chdir(dir.path().c_str()) == 0)
+            execvpe("bash", const_cast<char**>(argv), envp.data());
         _exit(127);
     }
     // Whatever happens, nothing of the run is left.

@@ -57,6 +57,16 @@ std::string output(const testsupport::TempDir& dir) {
     return slurp(dir.file("stdout.txt")) + slurp(dir.file("stderr.txt"));
 }
 
+// A script in `dir` that exports the sample production for 600 s, losslessly, to "out.mkv" in
+// `dir`, and the TMPDIR of its run, "tmp"; the script's path.
+std::string writeExportScript(const testsupport::TempDir& dir) {
+    std::filesystem::create_directory(dir.path() / "tmp");
+    json script = smallProductionScript(600.0);
+    testsupport::exportVideo(script, 10, "ffmpeg", testsupport::losslessParams,
+                             dir.file("out.mkv"));
+    return dir.write("script.json", script.dump(2));
+}
+
 // Whether the video at `path` decodes without an error; `report` names what ffprobe said.
 bool decodesCleanly(const testsupport::TempDir& dir, const std::string& path, std::string& report) {
     const std::string probe = dir.file("probe.txt");
@@ -135,12 +145,9 @@ TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
 // after one, and SIGTERM still ends it.
 TEST(PlayerExit, AnIgnoredSighupStaysIgnored) {
     testsupport::TempDir dir;
+    const std::string path = writeExportScript(dir);
     const std::filesystem::path tmp = dir.path() / "tmp";
-    std::filesystem::create_directory(tmp);
-    json script = smallProductionScript(600.0);
     const std::string out = dir.file("out.mkv");
-    testsupport::exportVideo(script, 10, "ffmpeg", testsupport::losslessParams, out);
-    const std::string path = dir.write("script.json", script.dump(2));
     // The shell ignores SIGHUP, as nohup does, and the player inherits that through exec.
     testsupport::ChildRun player(
         {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$1\"", DEMO_BINARY_DIR "/demoplayer", path},
@@ -177,12 +184,9 @@ TEST(PlayerExit, AnIgnoredSighupStaysIgnored) {
 // and the terminal is closed as a terminal window is.
 TEST(PlayerExit, ClosingTheTerminalFinishesTheVideo) {
     testsupport::TempDir dir;
+    const std::string path = writeExportScript(dir);
     const std::filesystem::path tmp = dir.path() / "tmp";
-    std::filesystem::create_directory(tmp);
-    json script = smallProductionScript(600.0);
     const std::string out = dir.file("out.mkv");
-    testsupport::exportVideo(script, 10, "ffmpeg", testsupport::losslessParams, out);
-    const std::string path = dir.write("script.json", script.dump(2));
     // The job's shell outlives the hangup to write down how the player ended.
     const std::string job = dir.write("job.sh", "trap : HUP\n"
                                                 "echo $$ > job.pid\n"

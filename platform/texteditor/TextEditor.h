@@ -65,7 +65,7 @@ public:
 
     void setText(const std::string& text) { buffer = text; }
     // The whole text, lines joined by '\n'.
-    std::string getText() const { return buffer; }
+    const std::string& getText() const { return buffer; }
     // Whether the user changed the text during the last render.
     bool isTextChanged() const { return textChanged; }
 

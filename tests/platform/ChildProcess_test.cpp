@@ -6,6 +6,7 @@
 
 #include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -28,29 +29,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The process id a script wrote into `path` once it is there; 0 before.
-pid_t readPid(const std::string& path) {
-    std::ifstream in(path);
-    pid_t pid = 0;
-    in >> pid;
-    return pid;
-}
-
-// The whole content of a file; empty when it cannot be read.
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::pidInFile;
 
 // Waits up to a minute for `done`; whether it came.
-template <typename Done> bool waitFor(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+bool waitFor(const std::function<bool()>& done) {
+    return testsupport::waitUntil(done, 60s, 10ms);
 }
 
 // Whether this process has a child, running or a zombie; none is reaped by looking.
@@ -77,7 +60,7 @@ int reuseRun() {
         std::fprintf(stderr, "the child did not run\n");
         return 2;
     }
-    const pid_t ended = readPid(pidFile);
+    const pid_t ended = pidInFile(pidFile);
     // The namespace gives out the number after the one written here next, when it is free.
     std::ofstream next("/proc/sys/kernel/ns_last_pid");
     next << ended - 1;
@@ -132,10 +115,10 @@ TEST(ChildProcess, TerminateEndsEveryMemberOfTheGroup) {
         // The group's id is the child's process id.
         pid_t group = 0;
         const auto until = std::chrono::steady_clock::now() + 30s;
-        while (readPid(helperPid) == 0 && std::chrono::steady_clock::now() < until)
+        while (pidInFile(helperPid) == 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(10ms);
-        ASSERT_NE(readPid(helperPid), 0) << "the helper never started";
-        group = getpgid(readPid(helperPid));
+        ASSERT_NE(pidInFile(helperPid), 0) << "the helper never started";
+        group = getpgid(pidInFile(helperPid));
         ASSERT_GT(group, 0);
         if (c.childEndsFirst) {
             while (!child.poll() && std::chrono::steady_clock::now() < until)
@@ -175,7 +158,7 @@ TEST(ChildProcess, AHelperThatOutlivesTheChildLeavesThisProcessNoZombie) {
         ASSERT_FALSE(child.isRunning()) << "the child did not end";
         child.terminate(300ms);
     }
-    const pid_t helper = readPid(helperPid);
+    const pid_t helper = pidInFile(helperPid);
     ASSERT_NE(helper, 0) << "the helper never started";
     // Ended, and either reaped or a zombie waiting for its reaper.
     const auto until = std::chrono::steady_clock::now() + 60s;
@@ -257,14 +240,15 @@ TEST(ChildProcess, TerminateSignalsNoGroupThatTookTheEndedChildsNumber) {
         "' --gtest_filter=ChildProcess.TerminateSignalsNoGroupThatTookTheEndedChildsNumber >'" +
         output + "' 2>&1";
     const int status = std::system(command.c_str());
-    const std::string said = readAll(output);
+    const std::string said = testsupport::slurp(output);
     ASSERT_TRUE(WIFEXITED(status)) << said;
     const int code = WEXITSTATUS(status);
     if (code == 2)
         GTEST_SKIP() << said;
-    EXPECT_EQ(code, 0)
-        << "terminate signalled a process group that had taken the ended child's number\n"
-        << said;
+    EXPECT_EQ(code, 0) << (code == 1 ? "terminate signalled a process group that had taken the "
+                                       "ended child's number\n"
+                                     : "the run in the namespace failed\n")
+                       << said;
 }
 
 // When terminate returns the child is reaped, also one with threads: such a process is seen a
@@ -295,8 +279,8 @@ TEST(ChildProcess, TerminateReapsTheChild) {
         args.push_back(pidFile);
         platform::ChildProcess child;
         ASSERT_TRUE(child.start(args));
-        ASSERT_TRUE(waitFor([&] { return readPid(pidFile) != 0; })) << "the child never started";
-        const pid_t pid = readPid(pidFile);
+        ASSERT_TRUE(waitFor([&] { return pidInFile(pidFile) != 0; })) << "the child never started";
+        const pid_t pid = pidInFile(pidFile);
         if (c.leaderEnds) {
             ASSERT_TRUE(waitFor([&] {
                 for (const testsupport::ProcessEntry& e : testsupport::processes())

@@ -9,6 +9,7 @@
 #include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TmpDirOverride.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -105,14 +106,10 @@ TEST(EmergencyCleanup, EndingAtOnceKillsTheEncodersGroupAndRemovesTheFifo) {
             fifo.append(buffer, static_cast<std::size_t>(n));
         close(report[0]);
         int status = 0;
-        const auto until = std::chrono::steady_clock::now() + 120s;
-        while (waitpid(child, &status, WNOHANG) != child) {
-            if (std::chrono::steady_clock::now() >= until) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
+        if (!testsupport::waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 120s,
+                                    10ms)) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
         }
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3)
             << "the child did not end in the handler: status " << status;
@@ -120,11 +117,8 @@ TEST(EmergencyCleanup, EndingAtOnceKillsTheEncodersGroupAndRemovesTheFifo) {
         const pid_t group = testsupport::pidInFile(pidFile);
         ASSERT_GT(group, 0);
         // SIGKILL is sent, not waited for: the members go a moment later.
-        const auto killedBy = std::chrono::steady_clock::now() + 30s;
-        while (testsupport::processGroupRunning(group) &&
-               std::chrono::steady_clock::now() < killedBy)
-            std::this_thread::sleep_for(10ms);
-        const bool left = testsupport::processGroupRunning(group);
+        const bool left = !testsupport::waitUntil(
+            [&] { return !testsupport::processGroupRunning(group); }, 30s, 10ms);
         EXPECT_FALSE(left) << "a member of the encoder's group was left running";
         if (left)
             kill(-group, SIGKILL);

@@ -5,7 +5,7 @@
 // ends the export by itself, whenever it does. Each such end is exit code 1 with its reason, the
 // encoder ended and the FIFO folder removed.
 #include "tests/runtime/EncoderStandIns.h"
-#include "tests/runtime/PlayerWindow.h"
+#include "tests/runtime/ExportAtWindowTest.h"
 #include "tests/support/Processes.h"
 
 #include <gtest/gtest.h>
@@ -53,14 +53,8 @@ int wholeStreamFrames(const std::string& avi) {
     return at == avi.size() && avi.size() > movi + 4 ? frames : -1;
 }
 
-class EncoderQuit : public testsupport::PlayerWindowTest {
+class EncoderQuit : public testsupport::ExportAtWindowTest {
 protected:
-    // A run that failed may leave an encoder waiting; nothing else would ever end it.
-    void TearDown() override {
-        if (encoderPid > 0 && testsupport::processGroupRunning(encoderPid))
-            kill(-encoderPid, SIGKILL);
-    }
-
     // Starts an export of `width` pixels across into `encoder`, which writes its process id, and
     // waits for that; the FIFO folder is made in tmp(). Outside production mode unless asked.
     void startExport(const std::string& encoder, int width, bool prodMode = false) {
@@ -151,11 +145,6 @@ protected:
     bool saysItWaits() {
         return output().find("waiting for the encoder to finish") != std::string::npos;
     }
-
-    std::filesystem::path tmp() const { return dir.path() / "tmp"; }
-    std::string out() const { return dir.file("out.avi"); }
-
-    pid_t encoderPid = 0;
 };
 
 } // namespace

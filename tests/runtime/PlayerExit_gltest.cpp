@@ -5,6 +5,7 @@
 #include "tests/runtime/PlayerFiles.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/Wav.h"
 
 #include <gtest/gtest.h>
@@ -253,11 +254,8 @@ TEST(PlayerExit, ClosingTheTerminalFinishesTheVideo) {
 
     close(terminal);
     terminal = -1;
-    const auto ended = std::chrono::steady_clock::now() + 120s;
-    while (!std::filesystem::exists(dir.file("code.txt")) &&
-           std::chrono::steady_clock::now() < ended)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(std::filesystem::exists(dir.file("code.txt")))
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return std::filesystem::exists(dir.file("code.txt")); }, 120s))
         << "still running 120 s after the terminal was closed\n"
         << output(dir);
     EXPECT_EQ(slurp(dir.file("code.txt")), "0\n") << output(dir);

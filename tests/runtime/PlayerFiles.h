@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,14 +18,6 @@ namespace testsupport {
 
 // The sample production's folder, where the player runs in these tests.
 inline const std::string demoDir = DEMO_SOURCE_DIR "/demo";
-
-// The whole content of a file; empty when it cannot be read.
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The sample production's script as it stands.
 inline nlohmann::json sampleScript() {

@@ -6,6 +6,7 @@
 #include "tests/runtime/ChildRun.h"
 #include "tests/runtime/PlayerFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -65,20 +66,6 @@ inline Shot parseXwd(const std::string& bytes) {
                 xwdField(bytes, data + std::size_t(y) * bytesPerLine + x * 4, byteOrder != 0) &
                 0xffffff);
     return shot;
-}
-
-// Polls `done` every 100 ms until it holds or `limit` runs out; whether it held. The suite also
-// runs under the sanitizers on loaded machines, where a frame of the player takes several times
-// as long as on an idle one, so callers give bounds with that margin: a wait that holds returns
-// at once, so the margin costs nothing.
-inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
 }
 
 // Xvfb on a display number it picks itself.

@@ -3,7 +3,7 @@
 // is left: the encoder's whole group is killed, also members that ignore SIGTERM, and the FIFO's
 // folder is removed.
 #include "tests/runtime/EncoderStandIns.h"
-#include "tests/runtime/PlayerWindow.h"
+#include "tests/runtime/ExportAtWindowTest.h"
 #include "tests/support/Processes.h"
 
 #include <gtest/gtest.h>
@@ -56,14 +56,8 @@ std::string writeEncoder(const testsupport::TempDir& dir, Stage stage) {
                                             body + "exec sleep 1000 >/dev/null 2>&1\n");
 }
 
-class ThirdQuitSignal : public testsupport::PlayerWindowTest {
+class ThirdQuitSignal : public testsupport::ExportAtWindowTest {
 protected:
-    // A run that failed may leave the encoder; nothing else would ever end it.
-    void TearDown() override {
-        if (encoderPid > 0 && testsupport::processGroupRunning(encoderPid))
-            kill(-encoderPid, SIGKILL);
-    }
-
     // Sends the signals to the player, `apart` from each other. A signal of a kind sent before
     // waits until the player has taken that one: one still pending would swallow it.
     void send(const std::vector<int>& signals, std::chrono::milliseconds apart) {
@@ -107,11 +101,6 @@ protected:
         }
         EXPECT_FALSE(testsupport::fifoFolderLeft(tmp())) << "the FIFO folder was left behind";
     }
-
-    std::filesystem::path tmp() const { return dir.path() / "tmp"; }
-    std::string out() const { return dir.file("out.avi"); }
-
-    pid_t encoderPid = 0;
 };
 
 } // namespace

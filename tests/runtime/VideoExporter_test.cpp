@@ -1,6 +1,7 @@
 #include "runtime/VideoExporter.h"
 
 #include "tests/runtime/PlayerFiles.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TmpDirOverride.h"
 
@@ -379,9 +380,9 @@ TEST(VideoExporter, AFailedEncoderIsNoticedWithoutWaitingForIt) {
     while (!exporter.encoderFailed() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(exporter.encoderFailed()) << "not noticed";
-    const std::vector<std::string> pid = readLines(encoder + ".pid");
-    ASSERT_EQ(pid.size(), 1u) << "the encoder did not say its process id";
-    ASSERT_EQ(kill(std::stoi(pid[0]), SIGTERM), 0);
+    const pid_t pid = testsupport::pidInFile(encoder + ".pid");
+    ASSERT_GT(pid, 0) << "the encoder did not say its process id";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
     exporter.close();
     EXPECT_EQ(exporter.report(), "the video \"" + out +
                                      "\" is incomplete: the encoder was ended by signal 15 "

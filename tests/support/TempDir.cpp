@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace testsupport {
@@ -23,6 +24,13 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
     std::ofstream out(path, std::ios::binary);
     out << bytes;
     return path;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 std::string writeExecutable(const TempDir& dir, const std::string& name, const std::string& text) {

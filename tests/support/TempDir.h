@@ -23,6 +23,9 @@ private:
     std::filesystem::path dir;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string slurp(const std::string& path);
+
 // Writes a script that only its owner may run into `dir`; its path.
 std::string writeExecutable(const TempDir& dir, const std::string& name, const std::string& text);
 

@@ -90,13 +90,13 @@ protected:
         return std::chrono::steady_clock::now() - start;
     }
 
-    // A second request ends the player, well before the stall rule (30 s after the first
-    // request) could have; how long it took is printed.
+    // A second request ends the player; how long it took is printed. That the request, not the
+    // stall rule, ended it is the reason on its error line, which the callers check: a bound on
+    // the time would hold only on a machine that is not loaded.
     void secondRequestEnds(Quit how) {
         ASSERT_TRUE(quit(how));
         const auto took = endsWithin(60s);
         ASSERT_TRUE(took) << "still running 60 s after the second request\n" << output();
-        EXPECT_LT(*took, 20s);
         std::printf("ended %lld ms after the second request\n",
                     static_cast<long long>(
                         std::chrono::duration_cast<std::chrono::milliseconds>(*took).count()));

@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,6 +17,16 @@ constexpr double autoSavePeriod = 4.0;
 
 long long currentPeriod() {
     return static_cast<long long>(std::floor(ImGui::GetTime() / autoSavePeriod));
+}
+
+// Height of the status box in a content region `available` high: as many lines as the status
+// has, at least two (a result and the line about text typed since) and at most 40 % of the
+// region, beyond which it scrolls.
+float statusBoxHeight(const std::string& status, float available) {
+    const float line = ImGui::GetTextLineHeight();
+    const auto lines = static_cast<float>(1 + std::count(status.begin(), status.end(), '\n'));
+    const float most = std::max(2.0f * line, 0.4f * available);
+    return std::clamp(lines * line, 2.0f * line, most) + 2.0f * ImGui::GetStyle().FramePadding.y;
 }
 
 } // namespace
@@ -89,7 +100,8 @@ bool Shader::showEditor() {
     const std::string title =
         "edit shader: " + name + "###" + windowIdentity(editorIdentity, name.c_str());
     ImGui::PushID(this);
-    ImGui::SetNextWindowSize(ImVec2(800.0f, 600.0f), ImGuiCond_Once);
+    // A size kept in imgui.ini wins, as the place does.
+    ImGui::SetNextWindowSize(ImVec2(800.0f, 600.0f), ImGuiCond_FirstUseEver);
     if (ImGui::Begin(title.c_str(), &editorOpen, 0)) {
         ImGui::InputText("file name", &fileName);
         if (ImGui::Button("load")) {
@@ -133,10 +145,18 @@ bool Shader::showEditor() {
             }
         }
         const ImVec2 region = ImGui::GetContentRegionAvail();
-        editor.render("TextEditor", region.x, 0.9f * region.y, false);
+        // The status has its rows first and the text the rest, at least a line (a height of 0
+        // would ask the child region for all that is left). Its text is read after the editor
+        // took this frame's typing.
+        const float statusHeight = statusBoxHeight(getStatusText(), region.y);
+        const float textHeight =
+            std::max(region.y - statusHeight - ImGui::GetTextLineHeightWithSpacing() -
+                         ImGui::GetStyle().ItemSpacing.y,
+                     ImGui::GetTextLineHeight());
+        editor.render("TextEditor", region.x, textHeight, false);
         ImGui::TextDisabled("compile status");
         std::string status = getStatusText();
-        ImGui::InputTextMultiline("##compileStatus", &status, ImGui::GetContentRegionAvail(),
+        ImGui::InputTextMultiline("##compileStatus", &status, ImVec2(region.x, statusHeight),
                                   ImGuiInputTextFlags_ReadOnly);
     }
     ImGui::End();

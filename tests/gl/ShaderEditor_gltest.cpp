@@ -11,6 +11,7 @@
 #include <GLFW/glfw3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,16 @@ protected:
         frag.getEditor().setText(text);
         press(1);
         ASSERT_EQ(frag.getStatusText(), "ok");
+    }
+
+    // The child region of the editor window drawn for the widget `label`, or null.
+    ImGuiWindow* child(const std::string& label) {
+        for (ImGuiWindow* w : GImGui->Windows) {
+            if (w->ParentWindow == window && imguitest::contains(w->Name, "/" + label + "_")) {
+                return w;
+            }
+        }
+        return nullptr;
     }
 
     // Four-second period of the debug interface's time that the last frame lay in.
@@ -414,4 +425,102 @@ TEST_F(ShaderEditorTest, ASaveStillPendingIsWrittenWhenTheShaderGoes) {
               "saved shader \"effect\" as last compiled to \"" + path + "\"\n");
     EXPECT_EQ(readFile(path), kSecond);
     EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+// A place and size that imgui.ini kept from one run are the window's in the next; without an
+// entry the window opens 800 x 600 at ImGui's first place.
+TEST_F(ShaderEditorTest, TheWindowTakesItsPlaceAndSizeFromImguiIni) {
+    const std::string name = window->Name;
+    plainFrame([&] {
+        ImGui::SetWindowPos(name.c_str(), ImVec2(300.0f, 200.0f));
+        ImGui::SetWindowSize(name.c_str(), ImVec2(540.0f, 370.0f));
+        turn();
+    });
+    const std::string kept = ImGui::SaveIniSettingsToMemory();
+    // The entry is named by the title from "###" on: the window's identity.
+    const std::string entry = "[Window][" + name.substr(name.find("###")) + "]\n";
+    ASSERT_TRUE(imguitest::contains(kept, entry + "Pos=300,200\nSize=540,370\n")) << kept;
+    struct Case {
+        const char* what;
+        std::string ini;
+        ImVec2 pos, size;
+    };
+    const Case cases[] = {
+        {"kept in imgui.ini", kept, {300.0f, 200.0f}, {540.0f, 370.0f}},
+        {"a new window", "", {60.0f, 60.0f}, {800.0f, 600.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The next run: a new context that reads the ini before its first frame.
+        ImGui::DestroyContext();
+        imguitest::newContext();
+        ImGui::LoadIniSettingsFromMemory(c.ini.c_str());
+        draw();
+        draw();
+        const ImGuiWindow* next = imguitest::shaderEditorWindow(frag);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->Name, name);
+        EXPECT_EQ(next->Pos.x, c.pos.x);
+        EXPECT_EQ(next->Pos.y, c.pos.y);
+        EXPECT_EQ(next->Size.x, c.size.x);
+        EXPECT_EQ(next->Size.y, c.size.y);
+    }
+}
+
+// At any window size the compile status shows at least two whole lines below the text, inside
+// the window, which needs no scrolling of its own; a log longer than its room scrolls in the
+// status box, and the text keeps a line at least.
+TEST_F(ShaderEditorTest, TheStatusStaysReadableAtAnyWindowSize) {
+    std::string manyErrors = "#version 450\nout vec4 c;\nvoid main() {\n";
+    for (int i = 0; i < 40; ++i) {
+        manyErrors += "    c = vec4(missing" + std::to_string(i) + ");\n";
+    }
+    manyErrors += "}\n";
+    struct Status {
+        const char* what;
+        std::function<void()> make;
+        bool scrolls;
+    };
+    const Status statuses[] = {
+        {"ok", [&] { compileText(kSecond); }, false},
+        {"ok and typed since", [&] { frag.getEditor().setText(std::string(kSecond) + "//"); },
+         false},
+        {"a long log",
+         [&] {
+             frag.getEditor().setText(manyErrors);
+             press(1);
+             ASSERT_GT(std::count(frag.getInfoLog().begin(), frag.getInfoLog().end(), '\n'), 30)
+                 << frag.getInfoLog();
+         },
+         true},
+    };
+    const ImVec2 sizes[] = {
+        {540.0f, 370.0f}, {320.0f, 220.0f}, {800.0f, 600.0f}, {1200.0f, 680.0f}};
+    const float line = ImGui::GetTextLineHeight();
+    const float twoLines = 2.0f * line + 2.0f * ImGui::GetStyle().FramePadding.y;
+    const std::string name = window->Name;
+    for (const Status& status : statuses) {
+        ASSERT_NO_FATAL_FAILURE(status.make());
+        for (const ImVec2& size : sizes) {
+            SCOPED_TRACE(testing::Message() << status.what << " at " << size.x << " x " << size.y);
+            plainFrame([&] {
+                ImGui::SetWindowPos(name.c_str(), ImVec2(20.0f, 20.0f));
+                ImGui::SetWindowSize(name.c_str(), size);
+                turn();
+            });
+            draw();
+            const ImGuiWindow* text = child("TextEditor");
+            const ImGuiWindow* box = child("##compileStatus");
+            ASSERT_NE(text, nullptr);
+            ASSERT_NE(box, nullptr);
+            const ImRect clip = window->InnerClipRect;
+            EXPECT_EQ(window->ScrollMax.y, 0.0f);
+            EXPECT_GE(text->Size.y, line);
+            EXPECT_GE(box->Pos.y, text->Pos.y + text->Size.y);
+            EXPECT_GE(box->Pos.y, clip.Min.y);
+            EXPECT_LE(box->Pos.y + box->Size.y, clip.Max.y);
+            EXPECT_GE(box->Size.y, twoLines);
+            EXPECT_EQ(box->ScrollMax.y > 0.0f, status.scrolls);
+        }
+    }
 }

@@ -489,8 +489,8 @@ TEST_F(ShaderEditorTest, TheStatusStaysReadableAtAnyWindowSize) {
          [&] {
              frag.getEditor().setText(manyErrors);
              press(1);
-             ASSERT_GT(std::count(frag.getInfoLog().begin(), frag.getInfoLog().end(), '\n'), 30)
-                 << frag.getInfoLog();
+             const std::string log = frag.getInfoLog();
+             ASSERT_GT(std::count(log.begin(), log.end(), '\n'), 30) << log;
          },
          true},
     };

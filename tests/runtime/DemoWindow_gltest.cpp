@@ -1,11 +1,11 @@
 #include "runtime/DemoWindow.h"
+#include "tests/support/WaitUntil.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -28,12 +28,15 @@ protected:
     }
     void TearDown() override { window.destroy(); }
 
-    // Waits for the framebuffer-size callback to report the given width.
+    // Waits for the framebuffer-size callback to report the given width. The X server, shared
+    // with other tests, may answer late on a loaded machine.
     bool waitForFramebufferWidth(int width) {
-        for (int i = 0; i < 200 && window.getRect().z != width; ++i) {
-            glfwWaitEventsTimeout(0.01);
-        }
-        return window.getRect().z == width;
+        return testsupport::waitUntil(
+            [&] {
+                glfwWaitEventsTimeout(0.01);
+                return window.getRect().z == width;
+            },
+            std::chrono::seconds(60), std::chrono::milliseconds(0));
     }
 
     DemoWindow window;
@@ -52,11 +55,13 @@ TEST_F(DemoWindowOpen, OpensCentredWithTheRequestedSizeAndFollowsResizes) {
 
     int x = -1, y = -1, areaX = 0, areaY = 0, areaW = 0, areaH = 0;
     glfwGetMonitorWorkarea(glfwGetPrimaryMonitor(), &areaX, &areaY, &areaW, &areaH);
-    for (int i = 0; i < 50 && x != areaX + (areaW - 320) / 2; ++i) {
-        glfwPollEvents();
-        glfwGetWindowPos(window.getHandle(), &x, &y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testsupport::waitUntil(
+        [&] {
+            glfwPollEvents();
+            glfwGetWindowPos(window.getHandle(), &x, &y);
+            return x == areaX + (areaW - 320) / 2;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(10));
     EXPECT_EQ(x, areaX + (areaW - 320) / 2);
     EXPECT_EQ(y, areaY + (areaH - 180) / 2);
 

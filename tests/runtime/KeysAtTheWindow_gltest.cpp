@@ -269,7 +269,7 @@ TEST_F(KeysAtTheWindow, ShortTapsCountAndEscapeLeavesTheShaderEditor) {
 
     // With no text field taking keys, an ESC tap ends the run.
     ASSERT_TRUE(tap("Escape"));
-    ASSERT_TRUE(player->waitFor(20s)) << "ESC did not end the run";
+    ASSERT_TRUE(player->waitFor(80s)) << "ESC did not end the run\n" << output();
     EXPECT_EQ(player->exitCode(), 0) << output();
 }
 

@@ -125,15 +125,16 @@ TEST(PlayerExit, QuitSignalsEndAnExportCleanly) {
                                   c.wholeGroup);
 
         // Frames are flowing once the encoder has written some of the file.
-        const auto until = std::chrono::steady_clock::now() + 180s;
+        const auto until = std::chrono::steady_clock::now() + testsupport::timeLeft();
         while (sizeOf(dir.file("out.mkv")) < 20000 && std::chrono::steady_clock::now() < until &&
-               player->running())
+               !player->waitFor(0ms))
             std::this_thread::sleep_for(50ms);
         ASSERT_TRUE(player->running()) << output(dir);
         ASSERT_GE(sizeOf(dir.file("out.mkv")), 20000u) << output(dir);
 
         kill(c.wholeGroup ? -player->id() : player->id(), c.signal);
-        ASSERT_TRUE(player->waitFor(60s)) << "still running 60 s after the signal";
+        ASSERT_TRUE(player->waitFor(testsupport::timeLeft())) << "still running after the signal\n"
+                                                              << output(dir);
         EXPECT_EQ(player->exitCode(), 0) << output(dir);
         EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
 
@@ -157,7 +158,7 @@ TEST(PlayerExit, AnIgnoredSighupStaysIgnored) {
     // file grows.
     auto grows = [&](std::uintmax_t by) {
         const std::uintmax_t from = sizeOf(out);
-        const auto until = std::chrono::steady_clock::now() + 180s;
+        const auto until = std::chrono::steady_clock::now() + testsupport::timeLeft();
         while (sizeOf(out) < from + by && std::chrono::steady_clock::now() < until &&
                player.running() && !player.waitFor(0ms))
             std::this_thread::sleep_for(50ms);
@@ -174,7 +175,8 @@ TEST(PlayerExit, AnIgnoredSighupStaysIgnored) {
     EXPECT_TRUE(grows(20000)) << "rendering stopped after SIGHUP\n" << output(dir);
 
     kill(player.id(), SIGTERM);
-    ASSERT_TRUE(player.waitFor(60s)) << "still running 60 s after SIGTERM";
+    ASSERT_TRUE(player.waitFor(testsupport::timeLeft())) << "still running after SIGTERM\n"
+                                                         << output(dir);
     EXPECT_EQ(player.exitCode(), 0) << output(dir);
     EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
 }

@@ -6,6 +6,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -108,17 +110,30 @@ struct PlayerRun {
     std::string out, err;
 };
 
-// The player on a script file, from the sample production's folder, ended after five minutes at
-// the latest (a hang, not a slow start: under the sanitizers on a loaded machine loading the
-// parts alone can take minutes); its output goes to files in `dir`. `environment` is put before
-// the command as `env` takes it ("-u DISPLAY", "VAR=value").
+// When this test program started: CTest's time-out of a test counts from there.
+inline const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
+
+// The bound of a wait for something that must come (a run's end, a file that grows): what is
+// left of the 1200 s that CTest gives a GL test, less two minutes to report a hang with the
+// player's output; two minutes at least, in a program that runs many tests. Under the sanitizers
+// on a loaded machine one run of the player can take many minutes, and a test's runs add up.
+inline std::chrono::seconds timeLeft() {
+    using namespace std::chrono;
+    const auto taken = duration_cast<seconds>(steady_clock::now() - programStart);
+    return std::max(seconds(1080) - taken, seconds(120));
+}
+
+// The player on a script file, from the sample production's folder, asked to end (SIGTERM) after
+// timeLeft() and killed a minute later: a hang, not a slow run. Its output goes to files in
+// `dir`. `environment` is put before the command as `env` takes it ("-u DISPLAY", "VAR=value").
 inline PlayerRun runPlayer(const TempDir& dir, const std::string& scriptFile,
                            const std::string& environment = "") {
     PlayerRun run;
     const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    const std::string command = "cd '" + demoDir + "' && env " + environment +
-                                " timeout 300 '" DEMO_BINARY_DIR "/demoplayer' '" + scriptFile +
-                                "' >'" + out + "' 2>'" + err + "'";
+    const std::string command = "cd '" + demoDir + "' && env " + environment + " timeout -k 60 " +
+                                std::to_string(timeLeft().count()) +
+                                " '" DEMO_BINARY_DIR "/demoplayer' '" + scriptFile + "' >'" + out +
+                                "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = slurp(out);

@@ -102,7 +102,7 @@ TEST_F(PlayerSession, TimelineAndDebugViewsTakeMouseAndKeys) {
         "F11", [&] { return sceneCount(shot(), kSliderGrab) < 20; }, 40s))
         << "debug windows left on screen after F11 while stopped";
     ASSERT_TRUE(click(kStartX, kRowY));
-    EXPECT_TRUE(movesWithin(40s)) << "\"start\" did not play";
+    EXPECT_TRUE(movesWithin(240s)) << "\"start\" did not play";
 
     EXPECT_TRUE(holdKeyUntil(
         "F11", [&] { return sceneCount(shot(), kSliderGrab) > 300; }, 40s))

@@ -143,11 +143,19 @@ protected:
             80s);
         return last;
     }
-    // Whether the scene changes within the time given, against a first picture.
+    // Whether the scene changes within the time given, against a first picture; a look at the
+    // window that failed (xwd ends after 10 s) is no first picture.
     bool movesWithin(std::chrono::milliseconds limit) {
-        const Shot first = shot();
-        return waitUntil([&] { return rowsDifference(first, shot(), 0, first.height * 3 / 5) > 0; },
-                         limit);
+        Shot first;
+        return waitUntil(
+            [&] {
+                if (first.pixels.empty()) {
+                    first = shot();
+                    return false;
+                }
+                return rowsDifference(first, shot(), 0, first.height * 3 / 5) > 0;
+            },
+            limit);
     }
     // Drags the timeline window by its title bar, which crosses row `title`, up to about row
     // `to`, and sets `title` to where it ended. ImGui reads the pointer's place once a frame, so
@@ -176,7 +184,7 @@ protected:
                     last = row;
                     return same;
                 },
-                40s);
+                80s);
             if (last < 0 || last >= kFullHeight)
                 return false;
             title = last + 9;
@@ -195,7 +203,7 @@ TEST_F(ResizedWindowPicture, KeepsItsBrightnessTimelineAndStoppedPicture) {
     ASSERT_TRUE(resize(kSmallWidth, kSmallHeight));
     ASSERT_TRUE(timelineAtBottom(shotUntil(kSmallWidth, kSmallHeight, timelineAtBottom)))
         << "the timeline is not at the bottom";
-    ASSERT_TRUE(movesWithin(40s)) << "stopped playing after the resize";
+    ASSERT_TRUE(movesWithin(240s)) << "stopped playing after the resize";
     const TimelineControls small(kSmallWidth, kSmallHeight);
     // Each click is seen taken before the next: at a low frame rate ImGui could take a release
     // and the next press between two frames for one long press.
@@ -209,12 +217,12 @@ TEST_F(ResizedWindowPicture, KeepsItsBrightnessTimelineAndStoppedPicture) {
             const Shot now = shot();
             return sliderReleased(now) && rowsDifference(stopped, now, 0, sceneRows) > 0;
         },
-        40s))
+        80s))
         << "the stopped picture did not move to the time chosen";
     // "still" draws the stopped frame at every turn, at whatever size the window has: the
     // frame drawn while small has the brightness of the same frame drawn at the full size.
     ASSERT_TRUE(click(small.still, small.row));
-    ASSERT_TRUE(waitUntil([&] { return stillTicked(shot()); }, 40s)) << "\"still\" not on screen";
+    ASSERT_TRUE(waitUntil([&] { return stillTicked(shot()); }, 80s)) << "\"still\" not on screen";
     const double drawnSmall = sceneBrightness(shot());
     ASSERT_TRUE(resize(kFullWidth, kFullHeight));
     const Shot drawnFull = shotUntil(kFullWidth, kFullHeight,

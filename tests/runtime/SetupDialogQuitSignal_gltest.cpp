@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -14,6 +15,14 @@ using namespace std::chrono_literals;
 
 using SetupDialogQuitSignal = testsupport::PlayerWindowTest;
 using testsupport::waitUntil;
+
+// Pixels of the dialog's red "run" button, ImGui's (0.7, 0.1, 0.1) or (1.0, 0.2, 0.2) under the
+// pointer.
+int runButtonPixels(const testsupport::Shot& shot) {
+    return static_cast<int>(std::count_if(shot.pixels.begin(), shot.pixels.end(), [](auto p) {
+        return (p >> 16 & 0xff) >= 0xb0 && (p >> 8 & 0xff) < 0x40 && (p & 0xff) < 0x40;
+    }));
+}
 
 } // namespace
 
@@ -31,11 +40,18 @@ TEST_F(SetupDialogQuitSignal, SignalAtTheDialogEndsTheProgram) {
         script["window"]["caption"] = "Quorvane :: trelkin - Jan  7 2022 :: setup";
         ASSERT_NO_FATAL_FAILURE(launch(script));
 
-        const auto start = std::chrono::steady_clock::now();
+        // The dialog runs its loop once it has drawn its red "run" button.
+        ASSERT_TRUE(waitUntil([&] { return runButtonPixels(shot()) > 1000; }, 240s))
+            << "the dialog was never drawn\n"
+            << output();
+
         kill(player->id(), c.signal);
-        ASSERT_TRUE(player->waitFor(30s)) << "still at the dialog 30 s after the signal";
-        // It ends, and not through a time-out of its own.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+        // The dialog answers at its next turn, not through a time-out of its own: its window
+        // goes. The end of the process after it may take long under the sanitizers.
+        EXPECT_TRUE(
+            waitUntil([&] { return !xdotool("getwindowname " + std::to_string(window)); }, 10s))
+            << "the dialog was still there 10 s after the signal";
+        ASSERT_TRUE(player->waitFor(240s)) << "still running 240 s after the signal\n" << output();
         EXPECT_EQ(player->exitCode(), 0) << output();
         EXPECT_EQ(output().find("open window..."), std::string::npos) << "went on starting up\n"
                                                                       << output();

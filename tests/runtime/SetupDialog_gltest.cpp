@@ -151,7 +151,8 @@ void actOnDialog(std::atomic<bool>& done, const std::function<void(Xlib&, Displa
     x.get<decltype(XSetErrorHandler)>("XSetErrorHandler")([](Display*, XErrorEvent*) { return 0; });
     Display* display = x.get<decltype(XOpenDisplay)>("XOpenDisplay")(nullptr);
     ASSERT_NE(display, nullptr);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Far above what a loaded machine takes to show the dialog and run its turns.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     while (!done) {
         if (std::chrono::steady_clock::now() > deadline) {
             // The dialog would wait for the viewer for ever: fail now rather than hang.

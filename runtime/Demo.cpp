@@ -130,7 +130,8 @@ bool Demo::init() {
 
     std::cout << "init glfw..." << std::endl;
     installGlfwErrorOutput();
-    if (!glfwInit()) {
+    // The failure line tells GLFW's reason; its error line is held back, so it is told once.
+    if (GlfwErrorHold hold; !glfwInit()) {
         std::cerr << "error: GLFW cannot be initialised" << glfwFailureReason() << "\n";
         return false;
     }
@@ -149,7 +150,7 @@ bool Demo::init() {
 
     std::cout << "open window..." << std::endl;
     std::string caption = window["caption"].get<std::string>();
-    if (demoWindow.open(caption.c_str())) {
+    if (GlfwErrorHold hold; demoWindow.open(caption.c_str())) {
         std::cerr << "error: the window cannot be opened" << glfwFailureReason() << "\n";
         glfwTerminate();
         return false;

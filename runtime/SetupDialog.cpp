@@ -132,11 +132,19 @@ bool showDialog(SetupDialogState& state, const std::vector<MonitorInfo>& monitor
 
 // Runs the dialog window until the button is pressed (true) or the dialog is closed or a quit
 // signal comes (false).
-// Returns false with `created` false when the window cannot be made.
+// Returns false with `created` false, having said why, when the window cannot be made.
 bool runDialog(SetupDialogState& state, std::vector<MonitorInfo>& monitors, bool& created) {
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, GLFW_TRUE);
-    GLFWwindow* window = glfwCreateWindow(480, 320, dialogTitle, nullptr, nullptr);
+    GLFWwindow* window = nullptr;
+    {
+        // The failure line tells GLFW's reason; its error line is held back, so it is told once.
+        GlfwErrorHold hold;
+        window = glfwCreateWindow(480, 320, dialogTitle, nullptr, nullptr);
+        if (!window)
+            std::fprintf(stderr, "setup: the dialog window cannot be opened%s\n",
+                         glfwFailureReason().c_str());
+    }
     created = window != nullptr;
     if (!window)
         return false;
@@ -215,8 +223,6 @@ bool DemoWindow::setup(double aspect, bool autostart, glm::ivec2 size, bool wind
         bool created = false;
         bool accepted = runDialog(state, monitors, created);
         if (!created) {
-            std::fprintf(stderr, "setup: the dialog window cannot be opened%s\n",
-                         glfwFailureReason().c_str());
             glfwTerminate();
             return false;
         }

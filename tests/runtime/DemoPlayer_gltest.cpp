@@ -113,32 +113,38 @@ TEST(DemoPlayer, FailedStartUpsExitWithCodeOneAndTheirMessage) {
     }
 }
 
-// A start-up that fails in GLFW says why in GLFW's own words on the line that reports it.
+// A start-up that fails in GLFW says why in GLFW's own words on the line that reports it, and
+// only there: the error line that GLFW's error output would print is not printed as well.
 TEST(DemoPlayer, StartUpFailuresInGlfwCarryItsReason) {
     struct Case {
         const char* what;
         const char* environment;
         bool autostart;
-        const char* message;
+        std::string line;
+        std::string reason;
     };
     // Mesa that offers no more than OpenGL 3.3 cannot make the 4.5 core context.
     const Case cases[] = {
-        {"no DISPLAY", "-u DISPLAY", true,
-         "error: GLFW cannot be initialised: X11: The DISPLAY environment variable is missing"},
-        {"no X server at DISPLAY", "DISPLAY=:9999", true,
-         "error: GLFW cannot be initialised: X11: Failed to open display :9999"},
+        {"no DISPLAY", "-u DISPLAY", true, "error: GLFW cannot be initialised",
+         "X11: The DISPLAY environment variable is missing"},
+        {"no X server at DISPLAY", "DISPLAY=:9999", true, "error: GLFW cannot be initialised",
+         "X11: Failed to open display :9999"},
         {"no 4.5 context for the window", "MESA_GL_VERSION_OVERRIDE=3.3", true,
-         "error: the window cannot be opened: GLX: Failed to create context"},
+         "error: the window cannot be opened", "GLX: Failed to create context"},
         {"no 4.5 context for the setup dialog", "MESA_GL_VERSION_OVERRIDE=3.3", false,
-         "setup: the dialog window cannot be opened: GLX: Failed to create context"},
+         "setup: the dialog window cannot be opened", "GLX: Failed to create context"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
         json script = baseScript();
         script["window"]["autostart"] = c.autostart;
         PlayerRun run = runPlayer(dir, dir.write("s.json", script.dump()), c.environment);
-        EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out << run.err;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
+        EXPECT_EQ(run.code, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.line + ": " + c.reason), std::string::npos) << run.err;
+        const std::string all = run.out + run.err;
+        const std::size_t first = all.find(c.reason);
+        EXPECT_EQ(first, all.rfind(c.reason)) << "the reason is told more than once\n" << all;
     }
 }
 
@@ -236,7 +242,8 @@ TEST(DemoPlayer, SurvivesTimeMovingBackwards) {
     testsupport::TempDir dir;
     synctest::FakeEditor editor;
     ASSERT_TRUE(editor.listening());
-    editor.serve("hello, demo!", false, std::chrono::seconds(20));
+    // The player connects early in its start-up, which a loaded machine can make take minutes.
+    editor.serve("hello, demo!", false, std::chrono::seconds(240));
     std::future<bool> greeted =
         std::async(std::launch::async, [&] { return seekBackwards(editor); });
     json script = baseScript();
@@ -271,7 +278,7 @@ TEST(DemoPlayer, SaysWhenTheEditorIsNotThereAndPlaysOn) {
         const std::string address = editor->address();
         std::future<void> closed;
         if (c.listening) {
-            editor->serve("hello, demo!", false, std::chrono::seconds(60));
+            editor->serve("hello, demo!", false, std::chrono::seconds(240));
             closed = std::async(std::launch::async, [&] {
                 editor->handshake();
                 editor->closeLink();

@@ -14,6 +14,7 @@
 #include "runtime/DemoWindow.h"
 #include "runtime/GlfwError.h"
 #include "runtime/ImguiContext.h"
+#include "runtime/ImmediateQuit.h"
 #include "runtime/KeyLatch.h"
 #include "runtime/QuitRequests.h"
 #include "runtime/RocketCallbacks.h"
@@ -79,16 +80,19 @@ int Demo::run(int argc, char** argv) {
             // Rendering is over and the encoder finishes the video: the quit request after the
             // one that ended the loop, if any did, gives it up.
             exportGiveUpAt = quitRequests->count() == 0 ? 1 : 2;
-            if (!videoExporter.encoderFailed())
+            if (videoExporter.hasFrames() && !videoExporter.encoderFailed())
                 announceEncoderWait();
             videoExporter.close();
             if (!videoExporter.completed()) {
+                // The line below is the answer: a later quit signal adds none.
+                ImmediateQuit::settle(1);
                 std::cerr << "error: " << videoExporter.report() << std::endl;
                 return 1;
             }
         }
         return 0;
     } catch (const std::exception& e) {
+        ImmediateQuit::settle(1);
         std::cerr << "exception! " << e.what() << "\n";
         return 1;
     }
@@ -209,23 +213,25 @@ bool Demo::init() {
         std::string params = exportSection["params"].get<std::string>();
         std::string execPath = exportSection["execPath"].get<std::string>();
         glm::ivec2 size = demoWindow.getViewportSize();
-        // Rendering a whole show into no file would end as if it had been exported.
-        if (!videoExporter.open(execPath.c_str(), params.c_str(), outFile.c_str(), true, size.x,
-                                size.y, static_cast<int>(targetFps), sampleRate)) {
-            std::cerr << "error: " << videoExporter.report() << std::endl;
-            return false;
-        }
         // While the exporter waits for the encoder the frame loop stands still: the window's
-        // events are read here.
+        // events are read here. A request before the first frame ends the export unmade.
         videoExporter.setQuitCheck([this] {
             const int requests = quitRequests->poll();
             if (requests >= exportGiveUpAt)
                 return VideoExporter::Quit::GiveUp;
             if (requests == 0)
                 return VideoExporter::Quit::None;
-            announceEncoderWait();
+            if (videoExporter.hasFrames())
+                announceEncoderWait();
             return VideoExporter::Quit::Finish;
         });
+        // Rendering a whole show into no file would end as if it had been exported.
+        if (!videoExporter.open(execPath.c_str(), params.c_str(), outFile.c_str(), true, size.x,
+                                size.y, static_cast<int>(targetFps), sampleRate)) {
+            ImmediateQuit::settle(1);
+            std::cerr << "error: " << videoExporter.report() << std::endl;
+            return false;
+        }
         demoTimer.setMode(TimerModeFixedStep);
     }
     return true;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,14 @@ constinit std::atomic<int> videoState{Free};
 constinit char video[PATH_MAX] = {};
 constinit std::mutex changes;
 constinit std::atomic<bool> ending{false};
+// The exit code that settle fixed; -1 while the end is open.
+constinit std::atomic<int> settled{-1};
+
+// The line's write may block for as long as standard error takes nothing: the alarm ends the
+// program without it.
+void endWithoutTheLine(int) {
+    _exit(1);
+}
 
 // Appends text to the line in `line`, as far as it has room; `used` is its length so far.
 void append(char* line, std::size_t room, std::size_t& used, const char* text) {
@@ -42,11 +51,20 @@ void ImmediateQuit::setVideo(const std::string& outFile) {
             std::this_thread::sleep_for(std::chrono::hours(1));
         }
     }
-    if (outFile.empty() || outFile.size() >= sizeof video) {
+    if (outFile.empty()) {
+        return;
+    }
+    settled.store(-1);
+    if (outFile.size() >= sizeof video) {
         return;
     }
     std::memcpy(video, outFile.c_str(), outFile.size() + 1);
     videoState.store(Ready, std::memory_order_release);
+}
+
+void ImmediateQuit::settle(int exitCode) {
+    int open = -1;
+    settled.compare_exchange_strong(open, exitCode);
 }
 
 void ImmediateQuit::now() {
@@ -57,6 +75,9 @@ void ImmediateQuit::now() {
         }
     }
     const bool encoderKilled = platform::EmergencyCleanup::run() > 0;
+    if (const int code = settled.load(); code >= 0) {
+        _exit(code);
+    }
 
     char line[PATH_MAX + 160];
     std::size_t used = 0;
@@ -70,6 +91,11 @@ void ImmediateQuit::now() {
     } else {
         append(line, sizeof line, used, "error: the player was ended at the third quit request\n");
     }
+    struct sigaction onAlarm {};
+    onAlarm.sa_handler = endWithoutTheLine;
+    sigemptyset(&onAlarm.sa_mask);
+    sigaction(SIGALRM, &onAlarm, nullptr);
+    alarm(1);
     for (std::size_t at = 0; at < used;) {
         const ssize_t n = write(STDERR_FILENO, line + at, used - at);
         if (n < 0 && errno == EINTR) {

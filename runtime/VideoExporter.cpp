@@ -190,6 +190,9 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
     ended = End::NotStarted;
     reason.clear();
     abandoned = false;
+    contextLost = false;
+    framesRead = framesQueued = framesWritten = 0;
+    chunkWritten = false;
     finishingSince = lastRead = lastBusy = lastCpuSample = {};
     cpuTicks = 0;
     // The frame period and the sound per frame are divided by the frame rate.
@@ -200,6 +203,12 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
         std::fflush(stdout);
         reason = "\"videoExport\".\"targetFPS\" is " + std::to_string(fps) +
                  ", not a positive frame rate";
+        return false;
+    }
+    // A quit that came before the export began starts no encoder.
+    if (quitAsked()) {
+        ended = End::NotMade;
+        reason = "the export was ended at your request before its first frame";
         return false;
     }
     if (!pipe.create("us_video")) {
@@ -226,8 +235,15 @@ bool VideoExporter::open(const char* execPath, const char* params, const char* o
     }
     // Should the program be ended at once from now on, its line names the video.
     ImmediateQuit::setVideo(this->outFile);
-    // An encoder that has exited will never open the FIFO.
-    if (!pipe.waitForReader(connectTimeout, [this] { return encoder.poll(); })) {
+    // An encoder that has exited will never open the FIFO. One that a quit request finds still
+    // waiting to start has not touched its output, and never will.
+    bool quit = false;
+    if (!pipe.waitForReader(connectTimeout,
+                            [&] { return encoder.poll() || (quit = quitAsked()); })) {
+        if (quit) {
+            endUnmade("the export was ended at your request before its first frame");
+            return false;
+        }
         say("error: no connection from ffmpeg.\n");
         if (encoder.isRunning()) {
             reason = "the encoder \"" + encoderName + "\" did not open its input within " +
@@ -411,6 +427,21 @@ void VideoExporter::abandon() {
     pipe.abortWrites();
 }
 
+bool VideoExporter::quitAsked() {
+    return quitCheck && quitCheck() != Quit::None;
+}
+
+void VideoExporter::endUnmade(const std::string& why) {
+    abandon();
+    // No end of the stream reaches it: an encoder ends its input before it opens its output, and
+    // a killed one never opens it.
+    encoder.terminate(std::chrono::milliseconds(0));
+    pipe.remove();
+    ImmediateQuit::setVideo("");
+    ended = End::NotMade;
+    reason = why;
+}
+
 bool VideoExporter::encoderFailed() {
     if (ended != End::None || !pipe.isConnected()) {
         return ended == End::Failed;
@@ -433,6 +464,8 @@ std::string VideoExporter::report() const {
         return "";
     case End::NotStarted:
         return "the video export to \"" + outFile + "\" could not start: " + reason;
+    case End::NotMade:
+        return "no video was made: " + reason + "; \"" + outFile + "\" is as it was";
     default:
         return "the video \"" + outFile + "\" is incomplete: " + reason;
     }
@@ -463,7 +496,7 @@ void VideoExporter::close() {
         finishingSince = std::chrono::steady_clock::now();
     }
     if (writer.joinable()) {
-        if (!abandoned) {
+        if (!abandoned && !contextLost) {
             queueFramesBefore(framesRead);
         }
         {
@@ -475,8 +508,15 @@ void VideoExporter::close() {
         waitWritten(framesQueued);
         writer.join();
     }
-    readback.destroy();
+    if (!contextLost) {
+        readback.destroy();
+    }
     if (!pipe.exists()) {
+        return;
+    }
+    if (!abandoned && framesQueued == 0 && !chunkWritten && !encoderFailed()) {
+        endUnmade(quitAsked() ? "the export was ended at your request before its first frame"
+                              : "the export ended before its first frame");
         return;
     }
     // The end of the stream is only told to an encoder that has read the rest: one that has
@@ -494,6 +534,8 @@ void VideoExporter::close() {
             if (encoder.waitForExit(quitPollInterval)) {
                 if (encoder.exitStatus().code == 0) {
                     ended = End::Completed;
+                    // From here the video is whole, whatever ends the program.
+                    ImmediateQuit::settle(0);
                 } else {
                     reason = "the encoder " + describeExit(encoder.exitStatus());
                     ended = End::Failed;
@@ -518,11 +560,17 @@ void VideoExporter::close() {
     ImmediateQuit::setVideo("");
 }
 
+void VideoExporter::closeWithoutContext() {
+    contextLost = true;
+    close();
+}
+
 int VideoExporter::writeBytes(platform::Fifo& target, const void* data, std::size_t length) {
     return target.write(data, length) ? 0 : -1;
 }
 
 int VideoExporter::writeChunkHeader(const char id[4], std::size_t length) {
+    chunkWritten = true;
     std::uint8_t head[8];
     std::memcpy(head, id, 4);
     const auto size = static_cast<std::uint32_t>(length);

@@ -4,6 +4,7 @@
 #include "platform/process/Fifo.h"
 #include "runtime/PixelPackRing.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -41,6 +42,7 @@ public:
         GivenUp,    // the quit check gave it up
         Stalled,    // the encoder took nothing and used no processor time for the stall time-out
         Failed,     // the encoder exited, or closed its input, before it had finished the video
+        NotMade,    // it ended before its first frame: the encoder never wrote the output file
     };
 
     VideoExporter() = default;
@@ -53,6 +55,8 @@ public:
     // Starts the encoder reading the FIFO and writes the stream header; true when the encoder is
     // connected and the header written. newConsole has no meaning here: the encoder shares the
     // program's terminal. An encoder that exits before it opens the FIFO ends the wait for it.
+    // The quit check is asked before the encoder starts and while it is waited for: a quit
+    // request then starts none, or ends it before it can open its output (NotMade).
     bool open(const char* execPath, const char* params, const char* outFile, bool newConsole,
               int width, int height, int fps, int sampleRate);
     // Starts reading the bound read framebuffer back and takes the frame's share of the music
@@ -61,8 +65,13 @@ public:
     int writeFrame(MusicPlayer* music);
     // Writes the frames still in flight, ends the stream and waits for the encoder to finish.
     // Needs the context of writeFrame current when frames were written. When the export has
-    // ended early, before or meanwhile, the encoder and what it started are ended instead.
+    // ended early, before or meanwhile, the encoder and what it started are ended instead; so
+    // too when no frame was written, since the end of a stream without one would have the
+    // encoder replace the output file with an empty video (NotMade).
     void close();
+    // Close without GL, for when the display and with it the context has gone: the frames
+    // already handed to the writer are written, those still being read back are lost.
+    void closeWithoutContext();
 
     // 0 when all of data was written, -1 when a write failed.
     int writeBytes(platform::Fifo& pipe, const void* data, std::size_t length);
@@ -70,6 +79,8 @@ public:
     int writeAudioChunk(const void* data, std::size_t length);
 
     bool isOpen() const { return pipe.isConnected(); }
+    // Whether the open export has been given a frame.
+    bool hasFrames() const { return framesRead > 0; }
     // Whether the encoder of the open export has exited or closed its input, or a write to it
     // failed: the video can no longer be whole. Looks each time, without waiting; frames are
     // skipped from then on, and close ends the export without waiting for more than the
@@ -120,6 +131,10 @@ private:
     End shouldEnd(bool dataWaits);
     // Ends the export early for `why` (GivenUp or Stalled).
     void endEarly(End why);
+    // Whether the quit check asks for anything but going on.
+    bool quitAsked();
+    // Ends an export that has no frame: the encoder is killed before it can write its output.
+    void endUnmade(const std::string& why);
     // Ends the export as failed: the encoder has exited or closed its input, or a write failed.
     // Why is settled by close, which may wait for the encoder.
     void fail();
@@ -153,6 +168,8 @@ private:
     std::chrono::steady_clock::time_point finishingSince;
     // Ended early: frames are skipped and writes fail at once.
     bool abandoned = false;
+    // The GL context has gone with the display: close touches no GL.
+    bool contextLost = false;
     // When the encoder was last seen reading what was already in the pipe.
     std::chrono::steady_clock::time_point lastRead;
     // When the encoder's group was last seen using processor time, and the sample it was seen
@@ -173,6 +190,8 @@ private:
     std::uint64_t framesWritten = 0;
     bool finishing = false;
     bool writeFailed = false;
+    // A chunk has gone into the stream since open: by the writer, or written directly.
+    std::atomic<bool> chunkWritten{false};
 
     std::thread writer;
 };

@@ -105,11 +105,9 @@ protected:
 
 } // namespace
 
-// Three signals while an export runs, or while the player waits for its encoder to connect.
-// Exporting, the player reads its quit requests every 50 ms, and gives the export up within the
-// SIGTERM's grace: the three signals go at once, one of each kind, since a signal still pending
-// swallows another of its kind. Connecting, it reads none for up to 5 s: SIGINT as Ctrl+C sends
-// it, 50 ms and 450 ms apart.
+// Three signals while an export runs. The player reads its quit requests every 50 ms, and gives
+// the export up within the SIGTERM's grace: the three signals go at once, one of each kind,
+// since a signal still pending swallows another of its kind.
 TEST_F(ThirdQuitSignal, ThirdSignalKillsTheEncoderAndRemovesTheFifo) {
     struct Case {
         const char* what;
@@ -122,11 +120,6 @@ TEST_F(ThirdQuitSignal, ThirdSignalKillsTheEncoderAndRemovesTheFifo) {
          Stage::Exporting,
          {SIGTERM, SIGHUP, SIGINT},
          0ms},
-        {"SIGINT 50 ms apart while connecting", Stage::Connecting, {SIGINT, SIGINT, SIGINT}, 50ms},
-        {"SIGINT 450 ms apart while connecting",
-         Stage::Connecting,
-         {SIGINT, SIGINT, SIGINT},
-         450ms},
     };
     // A frame of 64x36 pixels with its sound, as the stream carries it at 30 frames a second.
     const std::uintmax_t frameBytes = 16 + 64 * 36 * 3 + 1470 * 4;
@@ -160,6 +153,56 @@ TEST_F(ThirdQuitSignal, ThirdSignalKillsTheEncoderAndRemovesTheFifo) {
         expectEndedAtOnce("error: the video \"" + out() +
                           "\" is incomplete: the player was ended at the third quit request and "
                           "the encoder killed\n");
+        TearDown();
+    }
+}
+
+class QuitWhileConnecting : public ThirdQuitSignal {};
+
+// While the player waits for an encoder that has not opened its input yet (up to 5 s), a quit
+// request is answered at once: no frame has been made, so the encoder is ended before it can
+// touch its output, which stays as it was, and one line says that no video was made. SIGINT as
+// Ctrl+C sends it, once or twice.
+TEST_F(QuitWhileConnecting, AQuitIsAnsweredAtOnceAndMakesNoVideo) {
+    struct Case {
+        const char* what;
+        std::vector<int> signals;
+    };
+    const Case cases[] = {
+        {"one SIGINT", {SIGINT}},
+        {"two SIGINTs 50 ms apart", {SIGINT, SIGINT}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tmp());
+        std::filesystem::create_directories(tmp());
+        const std::string before = "an earlier render\n";
+        dir.write("out.avi", before);
+        const std::string encoder = writeEncoder(dir, Stage::Connecting);
+        std::filesystem::remove(encoder + ".pid");
+        encoderPid = 0;
+
+        nlohmann::json script = testsupport::sessionScript(64, 36, "third signal test");
+        testsupport::exportVideo(script, 30, encoder, "", out());
+        ASSERT_NO_FATAL_FAILURE(launch(script, {}, {"TMPDIR=" + tmp().string()}));
+        ASSERT_TRUE(waitUntil([&] { return testsupport::writtenPid(encoder) != 0; }, 480s))
+            << output();
+        encoderPid = testsupport::writtenPid(encoder);
+
+        send(c.signals, 50ms);
+        ASSERT_TRUE(player->waitFor(60s)) << "still running 60 s after the signals\n" << output();
+        EXPECT_EQ(player->exitCode(), 1) << output();
+        const std::string err = testsupport::slurp(dir.file("stderr.txt"));
+        const std::string line = "error: no video was made: the export was ended at your request "
+                                 "before its first frame; \"" +
+                                 out() + "\" is as it was\n";
+        EXPECT_TRUE(err.size() >= line.size() && err.find(line) == err.size() - line.size())
+            << "not the one last line: " << line << "in:\n"
+            << err;
+        EXPECT_EQ(testsupport::slurp(out()), before) << "the earlier video was replaced";
+        EXPECT_TRUE(waitUntil([&] { return !testsupport::processGroupRunning(encoderPid); }, 30s))
+            << "the encoder was left running";
+        EXPECT_FALSE(testsupport::fifoFolderLeft(tmp())) << "the FIFO folder was left behind";
         TearDown();
     }
 }

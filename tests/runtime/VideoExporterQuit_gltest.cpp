@@ -133,9 +133,12 @@ TEST_F(VideoExporterQuit, EncoderIsWaitedForUntilGivenUp) {
 
         VideoExporter exporter;
         exporter.setStallTimeout(c.stallTimeout);
-        // The viewer asked to quit before the first frame.
+        // The viewer asks to quit as the frames begin (one before the first would make no
+        // video).
         bool acted = false;
         exporter.setQuitCheck([&] {
+            if (!exporter.hasFrames())
+                return VideoExporter::Quit::None;
             const pid_t pid = testsupport::writtenPid(encoder);
             if (pid != 0 && c.act == Act::GiveUp)
                 return VideoExporter::Quit::GiveUp;

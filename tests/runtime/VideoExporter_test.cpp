@@ -1,5 +1,6 @@
 #include "runtime/VideoExporter.h"
 
+#include "runtime/ImmediateQuit.h"
 #include "tests/runtime/PlayerFiles.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
@@ -11,11 +12,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -88,10 +91,13 @@ TEST(VideoExporter, HeaderDeclaresSizeRatesAndDerivedSizes) {
             VideoExporter exporter;
             ASSERT_TRUE(exporter.open(copyingEncoder(dir).c_str(), "", out.c_str(), true, c.width,
                                       c.height, c.fps, c.rate));
+            // A stream without a chunk would be no video: its encoder would be ended unread.
+            const std::vector<short> sound(4 * 2, 0);
+            EXPECT_EQ(exporter.writeAudioChunk(sound.data(), sound.size() * sizeof(short)), 0);
             exporter.close();
         }
         const std::string b = readFile(out);
-        ASSERT_EQ(b.size(), 348u) << c.fps << " fps";
+        ASSERT_EQ(b.size(), 348u + 8 + 16) << c.fps << " fps";
         SCOPED_TRACE(std::to_string(c.fps) + " fps");
 
         // Fixed text and sizes of the list structure.
@@ -425,4 +431,100 @@ TEST(VideoExporter, ZeroFrameRateIsRefusedBeforeAnythingStarts) {
         EXPECT_FALSE(std::filesystem::exists(out + ".args")) << "encoder was started";
     }
     expectNoChildLeft();
+}
+
+// An export that ends before its first frame makes no video: the encoder is never started, or is
+// ended before it can open its output, which is left byte for byte as it was; the report says
+// that no video was made. A quit before the encoder connects ends the wait for it at once.
+TEST(VideoExporter, AnExportEndedBeforeItsFirstFrameLeavesTheOutputAsItWas) {
+    using Quit = VideoExporter::Quit;
+    const std::string atYourRequest = "the export was ended at your request before its first frame";
+    struct Case {
+        const char* what;
+        // Before starting the real encoder, the stand-in writes its process id and waits this
+        // long (s).
+        const char* startDelay;
+        // The quit check's answer once the stand-in has written its process id; before, None.
+        // Asked before the encoder starts, too.
+        Quit quit;
+        bool quitBeforeStart;
+        bool opens;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a quit before the export begins", "0", Quit::Finish, true, false, atYourRequest},
+        {"one quit while the encoder starts", "30", Quit::Finish, false, false, atYourRequest},
+        {"a second quit while the encoder starts", "30", Quit::GiveUp, false, false, atYourRequest},
+        {"closed without a frame", "0", Quit::None, false, true,
+         "the export ended before its first frame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::filesystem::path tmp = dir.path() / "tmp";
+        std::filesystem::create_directory(tmp);
+        testsupport::TmpDirOverride tmpDir(tmp.string());
+        const std::string before = "an earlier render\n";
+        const std::string out = dir.write("out.mkv", before);
+        const std::string pidFile = dir.file("encoder.pid");
+        const std::string encoder =
+            writeScript(dir, "encoder.sh",
+                        "echo $$ > \"" + pidFile + ".part\" && mv \"" + pidFile + ".part\" \"" +
+                            pidFile + "\"\nsleep " + c.startDelay + "\nexec ffmpeg \"$@\"\n");
+
+        VideoExporter exporter;
+        exporter.setQuitCheck([&] {
+            return c.quitBeforeStart || testsupport::pidInFile(pidFile) > 0 ? c.quit : Quit::None;
+        });
+        testing::internal::CaptureStdout();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(exporter.open(encoder.c_str(), "-loglevel error -c:v ffv1 -c:a pcm_s16le",
+                                out.c_str(), true, 8, 8, 30, 44100),
+                  c.opens);
+        if (!c.opens) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
+                << "the wait for the encoder did not end with the quit";
+        }
+        // Long enough for an encoder given the end of the stream to write its empty video.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        exporter.close();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(exporter.end(), VideoExporter::End::NotMade);
+        EXPECT_EQ(exporter.report(),
+                  "no video was made: " + c.reason + "; \"" + out + "\" is as it was");
+        EXPECT_EQ(readFile(out), before) << "the earlier video was replaced";
+        if (c.quitBeforeStart) {
+            EXPECT_EQ(testsupport::pidInFile(pidFile), 0) << "the encoder was started";
+        }
+        EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
+        expectNoChildLeft();
+    }
+}
+
+// Once the encoder has taken the whole stream and exited with 0 the video is whole: an end at
+// once from then on is no failure and adds no line.
+TEST(VideoExporter, ACompleteVideoStaysCompleteWhateverEndsTheProgram) {
+    TempDir dir;
+    const std::string out = dir.file("out.avi");
+    VideoExporter exporter;
+    ImmediateQuit::setVideo("");
+    ASSERT_TRUE(exporter.open(copyingEncoder(dir).c_str(), "", out.c_str(), true, 4, 2, 60, 44100));
+    const std::vector<short> sound(735 * 2, 3);
+    EXPECT_EQ(exporter.writeAudioChunk(sound.data(), sound.size() * sizeof(short)), 0);
+    exporter.close();
+    ASSERT_TRUE(exporter.completed()) << exporter.report();
+
+    const std::string errFile = dir.file("stderr.txt");
+    const pid_t child = fork();
+    if (child == 0) {
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || dup2(err, STDERR_FILENO) < 0)
+            _exit(99);
+        ImmediateQuit::now();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(errFile), "");
 }

@@ -66,4 +66,24 @@ pid_t pidInFile(const std::string& path) {
     return n > 0 ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
 }
 
+std::vector<pid_t> processesMentioning(const std::string& text) {
+    std::vector<pid_t> found;
+    for (const ProcessEntry& e : processes()) {
+        if (e.state == 'Z')
+            continue;
+        const int fd =
+            open(("/proc/" + std::to_string(e.pid) + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::string line;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+            line.append(buffer, static_cast<std::size_t>(n));
+        close(fd);
+        if (line.find(text) != std::string::npos)
+            found.push_back(e.pid);
+    }
+    return found;
+}
+
 } // namespace testsupport

@@ -27,6 +27,10 @@ bool processGroupRunning(pid_t group);
 // The zombies whose parent is `parent`: children it has not reaped.
 std::vector<pid_t> zombieChildren(pid_t parent);
 
+// The processes, zombies aside, whose command line holds `text` (a folder of the test's own in
+// an argument, say).
+std::vector<pid_t> processesMentioning(const std::string& text);
+
 // The process id written in the file at `path`; 0 while there is none.
 pid_t pidInFile(const std::string& path);
 

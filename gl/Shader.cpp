@@ -16,6 +16,18 @@
 #include <vector>
 
 Shader::~Shader() {
+    saveAtEnd();
+}
+
+void Shader::saveAllPending() {
+    // Copied: a save leaves the set.
+    const std::set<Shader*> pending = pendingSaves();
+    for (Shader* shader : pending) {
+        shader->saveAtEnd();
+    }
+}
+
+void Shader::saveAtEnd() {
     if (!savePending) {
         return;
     }

@@ -59,6 +59,9 @@ public:
     // of every shader whose compile lay in an earlier four-second period of the interface's
     // time, whether its editor is drawn or not.
     static void autoSave();
+    // Writes every pending save now, as the shaders' end does: for an end of the run that skips
+    // teardown (the display gone).
+    static void saveAllPending();
 
 private:
     enum class FileWrite { Written, AlreadyHeld, Failed };
@@ -72,6 +75,8 @@ private:
     void setSavePending(bool pending);
     // Writes the pending save and sets the status text from the result.
     void autoSaveNow();
+    // Writes the pending save at the end of the shader or the run, saying so on standard error.
+    void saveAtEnd();
     // What the status says after a source went to the file (or was there already).
     static std::string savedStatus(FileWrite result);
 

@@ -9,6 +9,7 @@
 #include "gl/ShaderProgram.h"
 #include "gl/Texture2D.h"
 #include "nodes/PostfxChain.h"
+#include "platform/display/DisplayLoss.h"
 #include "runtime/BASSPlayer.h"
 #include "runtime/DemoScript.h"
 #include "runtime/DemoWindow.h"
@@ -28,6 +29,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
@@ -139,6 +141,8 @@ bool Demo::init() {
         std::cerr << "error: GLFW cannot be initialised" << glfwFailureReason() << "\n";
         return false;
     }
+    // From here a lost display ends the run through displayLost, not through Xlib's exit.
+    platform::onDisplayLost([](const char* display) { demo.displayLost(display); });
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
@@ -235,6 +239,34 @@ bool Demo::init() {
         demoTimer.setMode(TimerModeFixedStep);
     }
     return true;
+}
+
+void Demo::displayLost(const char* display) {
+    std::string line = "error: the display";
+    if (display && *display)
+        line += std::string(" \"") + display + "\"";
+    line += " was lost";
+    if (demoWindow.isVideoExport()) {
+        // Quit signals are still read; the window's events no longer can be. The frames the
+        // writer has are finished, unless a request comes after the loss.
+        const int requestsBefore = QuitRequests::counted();
+        videoExporter.setQuitCheck([requestsBefore] {
+            return QuitRequests::counted() > requestsBefore ? VideoExporter::Quit::GiveUp
+                                                            : VideoExporter::Quit::Finish;
+        });
+        videoExporter.closeWithoutContext();
+        if (videoExporter.completed())
+            line += ": the video \"" + demoScript["videoExport"]["outFile"].get<std::string>() +
+                    "\" was finished with the frames rendered before";
+        else if (const std::string report = videoExporter.report(); !report.empty())
+            line += "; " + report;
+    }
+    // The end skips teardown, where the shaders' pending saves would be written.
+    Shader::saveAllPending();
+    ImmediateQuit::settle(1);
+    std::cerr << line << std::endl;
+    std::cout << std::flush;
+    std::_Exit(1);
 }
 
 void Demo::printGlLimits() {

@@ -40,6 +40,11 @@ public:
     bool initParts();
     // Draws one frame of content: chain, the part "main#part" selects, chain again.
     bool renderEffector(double time);
+    // The end of the run when the X display has gone, from the thread that found it: the video
+    // being exported is finished with the frames that need no GL any more (or ended), pending
+    // shader saves are written, one line says what became of it, and the exit code is 1. No
+    // teardown: it would use the window and the context.
+    [[noreturn]] void displayLost(const char* display);
 
 private:
     // Frame loop: one turn per displayed frame until an exit test holds.

@@ -91,6 +91,8 @@ public:
             display = ":" + number;
     }
     std::string display;
+    // Ends the server (SIGTERM), as a closed session or a crash takes a display away.
+    void end() { server.reset(); }
 
 private:
     std::unique_ptr<ChildRun> server;

@@ -80,6 +80,21 @@ bool decodesCleanly(const testsupport::TempDir& dir, const std::string& path, st
            report.find("rror") == std::string::npos;
 }
 
+// The player whose command line holds `scriptPath`; 0 while there is none.
+pid_t playerRunning(const std::string& scriptPath) {
+    for (const pid_t pid : testsupport::processesMentioning(scriptPath))
+        if (slurp("/proc/" + std::to_string(pid) + "/comm").rfind("demoplayer", 0) == 0)
+            return pid;
+    return 0;
+}
+
+// Whether the process is stopped (by Ctrl+Z).
+bool stopped(pid_t pid) {
+    const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && stat.find(" T ", close) == close + 1;
+}
+
 } // namespace
 
 // The music clock goes on in silence past the end of the music, so the run ends at the
@@ -181,88 +196,158 @@ TEST(PlayerExit, AnIgnoredSighupStaysIgnored) {
     EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
 }
 
-// Closing the terminal that runs an export is one quit request, although the foreground job gets
-// two SIGHUPs: one from the shell and one from the kernel as the shell exits. The video is
-// finished, not given up. The player runs as a job of an interactive shell on a pseudo-terminal,
-// and the terminal is closed as a terminal window is.
-TEST(PlayerExit, ClosingTheTerminalFinishesTheVideo) {
-    testsupport::TempDir dir;
-    const std::string path = writeExportScript(dir);
-    const std::filesystem::path tmp = dir.path() / "tmp";
-    const std::string out = dir.file("out.mkv");
-    // The job's shell outlives the hangup to write down how the player ended.
-    const std::string job = dir.write("job.sh", "trap : HUP\n"
-                                                "echo $$ > job.pid\n"
-                                                "cd \"$3\" || exit\n"
-                                                "\"$1\" \"$2\" > \"$OLDPWD/stdout.txt\" "
-                                                "2> \"$OLDPWD/stderr.txt\"\n"
-                                                "echo $? > \"$OLDPWD/code.part\"\n"
-                                                "mv \"$OLDPWD/code.part\" \"$OLDPWD/code.txt\"\n");
-
-    // The shell's environment is made before the fork: the child only changes folder and execs.
-    std::vector<std::string> environment = {"TMPDIR=" + tmp.string(), "PS1=$ "};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "TMPDIR=", 7) != 0 && std::strncmp(*e, "PS1=", 4) != 0)
-            environment.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const char* argv[] = {"bash", "--norc", "--noprofile", "-i", nullptr};
-    int terminal = -1;
-    const pid_t shell = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(shell, 0) << "no pseudo-terminal: " << std::strerror(errno);
-    if (shell == 0) {
-        if (chdir(dir.path().c_str()) == 0)
-            execvpe("bash", const_cast<char**>(argv), envp.data());
-        _exit(127);
-    }
-    // Whatever happens, nothing of the run is left.
-    struct Cleanup {
-        const testsupport::TempDir& dir;
-        pid_t shell;
-        int& terminal;
-        ~Cleanup() {
-            if (terminal >= 0)
-                close(terminal);
-            if (const pid_t job = testsupport::pidInFile(dir.file("job.pid")); job > 0)
-                kill(-job, SIGKILL);
-            kill(shell, SIGKILL);
-            waitpid(shell, nullptr, 0);
-        }
-    } cleanup{dir, shell, terminal};
-    // What the shell writes to the terminal is read and dropped, so that it never blocks.
-    auto drainFor = [&](std::chrono::milliseconds time) {
-        const auto until = std::chrono::steady_clock::now() + time;
-        char buffer[4096];
-        do {
-            pollfd p{terminal, POLLIN, 0};
-            if (poll(&p, 1, 20) == 1 && read(terminal, buffer, sizeof buffer) <= 0)
-                std::this_thread::sleep_for(20ms);
-        } while (std::chrono::steady_clock::now() < until);
+// Closing the terminal that runs an export is one quit request, however the shell tells it: the
+// foreground job gets a SIGHUP from the shell and one from the kernel as the shell exits (late
+// behind an exit trap that takes its time); a job stopped with Ctrl+Z gets SIGHUP, SIGTERM and
+// SIGCONT from the shell at once. The video is finished, not given up. A Ctrl+C before the
+// terminal is closed is a request of its own: the two give the export up. The player runs as a
+// job of an interactive shell on a pseudo-terminal, and the terminal is closed as a terminal
+// window is.
+TEST(PlayerExit, ClosingTheTerminalIsOneRequest) {
+    enum class Before { Nothing, SlowExitTrap, CtrlZ, CtrlC };
+    struct Case {
+        const char* what;
+        Before before;
+        bool finishes;
     };
-    const std::string line =
-        "bash '" + job + "' '" DEMO_BINARY_DIR "/demoplayer' '" + path + "' '" + demoDir + "'\n";
-    drainFor(500ms);
-    ASSERT_EQ(write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    const Case cases[] = {
+        {"the job in the foreground", Before::Nothing, true},
+        {"a shell whose exit trap takes 7 s", Before::SlowExitTrap, true},
+        {"a job stopped with Ctrl+Z", Before::CtrlZ, true},
+        {"Ctrl+C, then the terminal closed", Before::CtrlC, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::filesystem::path tmp = dir.path() / "tmp";
+        std::filesystem::create_directory(tmp);
+        const std::string out = dir.file("out.mkv");
+        // ffmpeg, and then more time after it: the requests that come late (the kernel's
+        // SIGHUP behind the exit trap) still find the player waiting for its encoder.
+        const std::string encoder =
+            testsupport::writeExecutable(dir, "slow-end.sh",
+                                         std::string("#!/bin/sh\n"
+                                                     "ffmpeg \"$@\" || exit\n"
+                                                     "exec sleep ") +
+                                             (c.finishes ? "10" : "60") + "\n");
+        json script = smallProductionScript(600.0);
+        testsupport::exportVideo(script, 10, encoder, testsupport::losslessParams, out);
+        const std::string path = dir.write("script.json", script.dump(2));
+        // The job's shell outlives the hangup to write down how the player ended.
+        const std::string job =
+            dir.write("job.sh", "trap : HUP TERM INT\n"
+                                "echo $$ > job.pid\n"
+                                "cd \"$3\" || exit\n"
+                                "\"$1\" \"$2\" > \"$OLDPWD/stdout.txt\" "
+                                "2> \"$OLDPWD/stderr.txt\"\n"
+                                "echo $? > \"$OLDPWD/code.part\"\n"
+                                "mv \"$OLDPWD/code.part\" \"$OLDPWD/code.txt\"\n");
 
-    // Frames are flowing once the encoder has written some of the file.
-    const auto until = std::chrono::steady_clock::now() + 180s;
-    while (sizeOf(out) < 20000 && std::chrono::steady_clock::now() < until &&
-           !std::filesystem::exists(dir.file("code.txt")))
-        drainFor(50ms);
-    ASSERT_GE(sizeOf(out), 20000u) << output(dir);
-    ASSERT_FALSE(std::filesystem::exists(dir.file("code.txt"))) << output(dir);
+        // The shell's environment is made before the fork: the child only changes folder and
+        // execs.
+        std::vector<std::string> environment = {"TMPDIR=" + tmp.string(), "PS1=$ "};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "TMPDIR=", 7) != 0 && std::strncmp(*e, "PS1=", 4) != 0)
+                environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const char* argv[] = {"bash", "--norc", "--noprofile", "-i", nullptr};
+        int terminal = -1;
+        const pid_t shell = forkpty(&terminal, nullptr, nullptr, nullptr);
+        ASSERT_GE(shell, 0) << "no pseudo-terminal: " << std::strerror(errno);
+        if (shell == 0) {
+            if (chdir(dir.path().c_str()) == 0)
+                execvpe("bash", const_cast<char**>(argv), envp.data());
+            _exit(127);
+        }
+        // Whatever happens, nothing of the run is left.
+        struct Cleanup {
+            const testsupport::TempDir& dir;
+            const std::filesystem::path& tmp;
+            pid_t shell;
+            int& terminal;
+            ~Cleanup() {
+                if (terminal >= 0)
+                    close(terminal);
+                if (const pid_t job = testsupport::pidInFile(dir.file("job.pid")); job > 0)
+                    kill(-job, SIGKILL);
+                for (const pid_t left : testsupport::processesMentioning(tmp.string()))
+                    kill(left, SIGKILL);
+                kill(shell, SIGKILL);
+                waitpid(shell, nullptr, 0);
+            }
+        } cleanup{dir, tmp, shell, terminal};
+        // What the shell writes to the terminal is read and dropped, so that it never blocks.
+        auto drainFor = [&](std::chrono::milliseconds time) {
+            const auto until = std::chrono::steady_clock::now() + time;
+            char buffer[4096];
+            do {
+                pollfd p{terminal, POLLIN, 0};
+                if (poll(&p, 1, 20) == 1 && read(terminal, buffer, sizeof buffer) <= 0)
+                    std::this_thread::sleep_for(20ms);
+            } while (std::chrono::steady_clock::now() < until);
+        };
+        auto type = [&](const std::string& text) {
+            return write(terminal, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        };
+        drainFor(500ms);
+        if (c.before == Before::SlowExitTrap) {
+            ASSERT_TRUE(type("trap 'sleep 7' EXIT\n"));
+        }
+        ASSERT_TRUE(type("bash '" + job + "' '" DEMO_BINARY_DIR "/demoplayer' '" + path + "' '" +
+                         demoDir + "'\n"));
 
-    close(terminal);
-    terminal = -1;
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return std::filesystem::exists(dir.file("code.txt")); }, 120s))
-        << "still running 120 s after the terminal was closed\n"
-        << output(dir);
-    EXPECT_EQ(slurp(dir.file("code.txt")), "0\n") << output(dir);
-    EXPECT_EQ(output(dir).find("incomplete"), std::string::npos) << output(dir);
-    EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
-    std::string report;
-    EXPECT_TRUE(decodesCleanly(dir, out, report)) << report;
+        // Frames are flowing once the encoder has written some of the file.
+        const auto until = std::chrono::steady_clock::now() + testsupport::timeLeft();
+        while (sizeOf(out) < 20000 && std::chrono::steady_clock::now() < until &&
+               !std::filesystem::exists(dir.file("code.txt")))
+            drainFor(50ms);
+        ASSERT_GE(sizeOf(out), 20000u) << output(dir);
+        ASSERT_FALSE(std::filesystem::exists(dir.file("code.txt"))) << output(dir);
+
+        if (c.before == Before::CtrlZ) {
+            const pid_t player = playerRunning(path);
+            ASSERT_GT(player, 0);
+            ASSERT_TRUE(type("\x1a"));
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    drainFor(20ms);
+                    return stopped(player);
+                },
+                60s))
+                << "Ctrl+Z did not stop the player";
+        } else if (c.before == Before::CtrlC) {
+            ASSERT_TRUE(type("\x03"));
+            // Rendering stops at the first request: the second comes while the encoder works.
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    drainFor(20ms);
+                    return slurp(dir.file("stdout.txt")).find("waiting for the encoder") !=
+                           std::string::npos;
+                },
+                testsupport::timeLeft()))
+                << output(dir);
+        }
+
+        close(terminal);
+        terminal = -1;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return std::filesystem::exists(dir.file("code.txt")); }, testsupport::timeLeft()))
+            << "still running after the terminal was closed\n"
+            << output(dir);
+        EXPECT_FALSE(testsupport::fifoFolderLeft(tmp)) << "the FIFO folder was left behind";
+        if (c.finishes) {
+            EXPECT_EQ(slurp(dir.file("code.txt")), "0\n") << output(dir);
+            EXPECT_EQ(output(dir).find("incomplete"), std::string::npos) << output(dir);
+            std::string report;
+            EXPECT_TRUE(decodesCleanly(dir, out, report)) << report;
+        } else {
+            EXPECT_EQ(slurp(dir.file("code.txt")), "1\n") << output(dir);
+            EXPECT_NE(output(dir).find("is incomplete: the export was given up at your request"),
+                      std::string::npos)
+                << output(dir);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // by a standard error that takes nothing.
 #include "runtime/ImmediateQuit.h"
 
+#include "tests/support/FullPipe.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -117,14 +118,7 @@ TEST(ImmediateQuit, StandardErrorThatTakesNothingNeverHoldsTheEnd) {
     testsupport::TempDir dir;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    // Filled through a description of its own, so that the child's end stays blocking.
-    const int filler =
-        open(("/proc/self/fd/" + std::to_string(fds[1])).c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(filler, 0);
-    const std::string block(4096, 'x');
-    while (write(filler, block.data(), block.size()) > 0) {
-    }
-    close(filler);
+    ASSERT_TRUE(testsupport::fillPipe(fds[1]));
     const Ending ending = endInChild(
         dir, [] { ImmediateQuit::setVideo("out.mkv"); }, fds[1], 60s);
     close(fds[0]);

@@ -4,6 +4,7 @@
 // player ends as it says, and nothing of the export is left behind.
 #include "tests/runtime/PlayerFiles.h"
 #include "tests/support/Processes.h"
+#include "tests/support/FullPipe.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -219,14 +220,7 @@ TEST(RunEnds, TheThirdSignalEndsThePlayerWhenStandardErrorBlocks) {
     close(out);
     ASSERT_TRUE(player.videoGrows(20000)) << slurp(dir.file("stdout.txt"));
 
-    // Filled through a description of its own, so that the player's end stays blocking.
-    const int filler =
-        open(("/proc/self/fd/" + std::to_string(fds[1])).c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(filler, 0);
-    const std::string block(4096, 'x');
-    while (write(filler, block.data(), block.size()) > 0) {
-    }
-    close(filler);
+    ASSERT_TRUE(testsupport::fillPipe(fds[1]));
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         kill(player.pid, signal);
 

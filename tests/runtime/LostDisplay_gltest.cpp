@@ -33,13 +33,14 @@ TEST_F(LostDisplay, TheVideoIsFinishedAndNothingIsLeft) {
             std::error_code ec;
             return std::filesystem::file_size(out, ec) > 20000 && !ec;
         },
-        480s))
+        testsupport::timeLeft()))
         << output();
     const std::string display = x.display;
 
     x.end();
-    ASSERT_TRUE(player->waitFor(120s)) << "still running 120 s after the display went\n"
-                                       << output();
+    ASSERT_TRUE(player->waitFor(testsupport::timeLeft()))
+        << "still running after the display went\n"
+        << output();
     EXPECT_EQ(player->exitCode(), 1) << output();
     const std::string err = testsupport::slurp(dir.file("stderr.txt"));
     const std::string line = "error: the display \"" + display + "\" was lost: the video \"" + out +

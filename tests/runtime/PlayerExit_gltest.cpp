@@ -107,7 +107,7 @@ TEST(PlayerExit, ProductionModeEndsAtTheDurationPastAShorterSoundtrack) {
     script["music"] = music;
     const auto start = std::chrono::steady_clock::now();
     auto player = startPlayer(dir, script);
-    ASSERT_TRUE(player->waitFor(180s)) << "still running after 180 s\n" << output(dir);
+    ASSERT_TRUE(player->waitFor(testsupport::timeLeft())) << "still running\n" << output(dir);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(player->exitCode(), 0) << output(dir);
     EXPECT_EQ(output(dir).find("failed, force nosound"), std::string::npos) << output(dir);

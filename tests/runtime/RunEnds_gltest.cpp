@@ -3,8 +3,8 @@
 // left open), and started by a launcher that ignores SIGCHLD. The video is finished, or the
 // player ends as it says, and nothing of the export is left behind.
 #include "tests/runtime/PlayerFiles.h"
-#include "tests/support/Processes.h"
 #include "tests/support/FullPipe.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -101,7 +101,7 @@ public:
                        const std::uintmax_t size = std::filesystem::file_size(out, ec);
                        return (!ec && size > bytes) || waitFor(0ms);
                    },
-                   600s, 50ms) &&
+                   testsupport::timeLeft(), 50ms) &&
                !reaped;
     }
     // Nothing of the export is left: no process that names the FIFO, no FIFO folder.
@@ -197,7 +197,7 @@ TEST(RunEnds, AGoneReaderOfTheOutputEndsNothing) {
 
         tee.go();
         kill(player.pid, SIGINT);
-        ASSERT_TRUE(player.waitFor(120s)) << "still running 120 s after the signal";
+        ASSERT_TRUE(player.waitFor(testsupport::timeLeft())) << "still running after the signal";
         EXPECT_EQ(player.exitCode(), 0) << slurp(dir.file("stderr.txt"));
         player.expectNothingLeft();
         std::string report;
@@ -224,10 +224,10 @@ TEST(RunEnds, TheThirdSignalEndsThePlayerWhenStandardErrorBlocks) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         kill(player.pid, signal);
 
-    const bool ended = player.waitFor(120s);
+    const bool ended = player.waitFor(testsupport::timeLeft());
     close(fds[0]);
     close(fds[1]);
-    ASSERT_TRUE(ended) << "still running 120 s after the third signal";
+    ASSERT_TRUE(ended) << "still running after the third signal";
     EXPECT_EQ(player.exitCode(), 1);
     player.expectNothingLeft();
 }
@@ -246,7 +246,7 @@ TEST(RunEnds, AnIgnoredSigchldIsNotInherited) {
                   {"perl", "-e", "$SIG{CHLD} = 'IGNORE'; exec @ARGV or exit 127"});
     close(out);
     close(err);
-    ASSERT_TRUE(player.waitFor(600s)) << "still running after 600 s";
+    ASSERT_TRUE(player.waitFor(testsupport::timeLeft())) << "still running";
     const std::string said = slurp(dir.file("stdout.txt")) + slurp(dir.file("stderr.txt"));
     EXPECT_EQ(player.exitCode(), 0) << said;
     EXPECT_EQ(said.find("incomplete"), std::string::npos) << said;

@@ -190,7 +190,8 @@ TEST_F(QuitWhileConnecting, AQuitIsAnsweredAtOnceAndMakesNoVideo) {
         encoderPid = testsupport::writtenPid(encoder);
 
         send(c.signals, 50ms);
-        ASSERT_TRUE(player->waitFor(60s)) << "still running 60 s after the signals\n" << output();
+        ASSERT_TRUE(player->waitFor(testsupport::timeLeft())) << "still running after the signals\n"
+                                                              << output();
         EXPECT_EQ(player->exitCode(), 1) << output();
         const std::string err = testsupport::slurp(dir.file("stderr.txt"));
         const std::string line = "error: no video was made: the export was ended at your request "

@@ -218,7 +218,16 @@ TEST(RunEnds, TheThirdSignalEndsThePlayerWhenStandardErrorBlocks) {
     ASSERT_GE(out, 0);
     Player player(dir, testsupport::losslessParams, out, fds[1]);
     close(out);
-    ASSERT_TRUE(player.videoGrows(20000)) << slurp(dir.file("stdout.txt"));
+    // What the player said on standard error, for a failure: the pipe holds it unread.
+    auto said = [&] {
+        std::string text;
+        char buffer[4096];
+        pollfd p{fds[0], POLLIN, 0};
+        for (ssize_t n; poll(&p, 1, 0) == 1 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        return slurp(dir.file("stdout.txt")) + text;
+    };
+    ASSERT_TRUE(player.videoGrows(20000)) << said();
 
     ASSERT_TRUE(testsupport::fillPipe(fds[1]));
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})

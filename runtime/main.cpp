@@ -134,8 +134,8 @@ void installQuitSignals() {
 }
 
 // What the player relies on, whatever its starter left: a reader of standard output or error
-// that has gone (a tee that Ctrl+C ended) makes a line fail, not the program end, and the encoder
-// inherits that; an ended encoder stays to be reaped, which an ignored SIGCHLD would prevent.
+// that has gone (a tee that Ctrl+C ended) makes a line fail, not the program end; an ended
+// encoder stays to be reaped, which an ignored SIGCHLD would prevent.
 void setSignalDefaults() {
     signal(SIGPIPE, SIG_IGN);
     signal(SIGCHLD, SIG_DFL);

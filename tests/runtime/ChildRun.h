@@ -15,6 +15,16 @@ extern char** environ;
 
 namespace testsupport {
 
+// In a child before exec: the quit signals, SIGPIPE and SIGCHLD at their defaults and none
+// blocked, as a terminal starts a command.
+inline void resetSignals() {
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD})
+        signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // A child process started from an argument vector in a folder, with extra environment entries
 // ("NAME=value") and its output in two files, optionally leading a process group of its own.
 // Ended and reaped if still running at the end.
@@ -43,6 +53,9 @@ public:
         envp.push_back(nullptr);
         pid = fork();
         if (pid == 0) {
+            // The child sees the signals as a terminal's job does, whatever the test runner was
+            // started with (a background job ignores SIGINT, some launchers SIGPIPE).
+            resetSignals();
             // Leading a group of its own, it can be signalled as a terminal signals a job.
             if (ownProcessGroup)
                 setpgid(0, 0);

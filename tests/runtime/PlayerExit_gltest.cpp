@@ -258,6 +258,7 @@ TEST(PlayerExit, ClosingTheTerminalIsOneRequest) {
         const pid_t shell = forkpty(&terminal, nullptr, nullptr, nullptr);
         ASSERT_GE(shell, 0) << "no pseudo-terminal: " << std::strerror(errno);
         if (shell == 0) {
+            testsupport::resetSignals();
             if (chdir(dir.path().c_str()) == 0)
                 execvpe("bash", const_cast<char**>(argv), envp.data());
             _exit(127);

@@ -2,6 +2,7 @@
 // reader goes away (a tee that Ctrl+C ended), with a standard error that takes nothing (a pager
 // left open), and started by a launcher that ignores SIGCHLD. The video is finished, or the
 // player ends as it says, and nothing of the export is left behind.
+#include "tests/runtime/ChildRun.h"
 #include "tests/runtime/PlayerFiles.h"
 #include "tests/support/FullPipe.h"
 #include "tests/support/Processes.h"
@@ -64,6 +65,7 @@ public:
         envp.push_back(nullptr);
         pid = fork();
         if (pid == 0) {
+            testsupport::resetSignals();
             const int in = open("/dev/null", O_RDONLY);
             if (in < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 ||
                 chdir(testsupport::demoDir.c_str()) != 0)

@@ -58,6 +58,22 @@ std::string writeEncoder(const testsupport::TempDir& dir, Stage stage) {
 
 class ThirdQuitSignal : public testsupport::ExportAtWindowTest {
 protected:
+    // Starts the player exporting into a fresh encoder stand-in of `stage`, in a fresh TMPDIR,
+    // and waits until the encoder has started. Call through ASSERT_NO_FATAL_FAILURE.
+    void startExport(Stage stage) {
+        std::filesystem::remove_all(tmp());
+        std::filesystem::create_directories(tmp());
+        const std::string encoder = writeEncoder(dir, stage);
+        std::filesystem::remove(encoder + ".pid");
+        encoderPid = 0;
+        nlohmann::json script = testsupport::sessionScript(64, 36, "third signal test");
+        testsupport::exportVideo(script, 30, encoder, "", out());
+        ASSERT_NO_FATAL_FAILURE(launch(script, {}, {"TMPDIR=" + tmp().string()}));
+        ASSERT_TRUE(waitUntil([&] { return testsupport::writtenPid(encoder) != 0; }, 480s))
+            << output();
+        encoderPid = testsupport::writtenPid(encoder);
+    }
+
     // Sends the signals to the player, `apart` from each other. A signal of a kind sent before
     // waits until the player has taken that one: one still pending would swallow it.
     void send(const std::vector<int>& signals, std::chrono::milliseconds apart) {
@@ -125,19 +141,8 @@ TEST_F(ThirdQuitSignal, ThirdSignalKillsTheEncoderAndRemovesTheFifo) {
     const std::uintmax_t frameBytes = 16 + 64 * 36 * 3 + 1470 * 4;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(tmp());
-        std::filesystem::create_directories(tmp());
         std::filesystem::remove(out());
-        const std::string encoder = writeEncoder(dir, c.stage);
-        std::filesystem::remove(encoder + ".pid");
-        encoderPid = 0;
-
-        nlohmann::json script = testsupport::sessionScript(64, 36, "third signal test");
-        testsupport::exportVideo(script, 30, encoder, "", out());
-        ASSERT_NO_FATAL_FAILURE(launch(script, {}, {"TMPDIR=" + tmp().string()}));
-        ASSERT_TRUE(waitUntil([&] { return testsupport::writtenPid(encoder) != 0; }, 480s))
-            << output();
-        encoderPid = testsupport::writtenPid(encoder);
+        ASSERT_NO_FATAL_FAILURE(startExport(c.stage));
         if (c.stage == Stage::Exporting) {
             // Frames flow once the encoder has taken ten.
             ASSERT_TRUE(waitUntil(
@@ -174,20 +179,9 @@ TEST_F(QuitWhileConnecting, AQuitIsAnsweredAtOnceAndMakesNoVideo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(tmp());
-        std::filesystem::create_directories(tmp());
         const std::string before = "an earlier render\n";
         dir.write("out.avi", before);
-        const std::string encoder = writeEncoder(dir, Stage::Connecting);
-        std::filesystem::remove(encoder + ".pid");
-        encoderPid = 0;
-
-        nlohmann::json script = testsupport::sessionScript(64, 36, "third signal test");
-        testsupport::exportVideo(script, 30, encoder, "", out());
-        ASSERT_NO_FATAL_FAILURE(launch(script, {}, {"TMPDIR=" + tmp().string()}));
-        ASSERT_TRUE(waitUntil([&] { return testsupport::writtenPid(encoder) != 0; }, 480s))
-            << output();
-        encoderPid = testsupport::writtenPid(encoder);
+        ASSERT_NO_FATAL_FAILURE(startExport(Stage::Connecting));
 
         send(c.signals, 50ms);
         ASSERT_TRUE(player->waitFor(testsupport::timeLeft())) << "still running after the signals\n"
